@@ -1,0 +1,39 @@
+# The Octave modules: each entry, its kernel and the Octave adapter, compiled
+# and linked by mkoctfile --mex into build/octave/<name>.mex, with the help
+# text beside it as <name>.m.
+find_program(MKOCTFILE mkoctfile REQUIRED)
+find_program(OCTAVE_CLI octave-cli REQUIRED)
+
+set(OCTAVE_OUT ${CMAKE_BINARY_DIR}/octave)
+set(OCTAVE_CXXFLAGS "-O2 -std=c++17 -Wall -Wextra -ffp-contract=off -fno-math-errno")
+
+function(add_octave_module name)
+  set(sources)
+  foreach(source ${ARGN})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${source})
+  endforeach()
+  set(objects ${OCTAVE_OUT}/obj-${name})
+  file(MAKE_DIRECTORY ${objects})
+  add_custom_command(
+    OUTPUT ${OCTAVE_OUT}/${name}.mex ${OCTAVE_OUT}/${name}.m
+    COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=${OCTAVE_CXXFLAGS}"
+            ${MKOCTFILE} --mex -o ${OCTAVE_OUT}/${name}.mex ${sources}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/help/${name}.m ${OCTAVE_OUT}/${name}.m
+    WORKING_DIRECTORY ${objects}
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/help/${name}.m
+            ${CMAKE_SOURCE_DIR}/host/mex_api.h ${CMAKE_SOURCE_DIR}/host/host_errors.h
+    COMMENT "mkoctfile --mex ${name}"
+    VERBATIM)
+  add_custom_target(${name}_octave ALL DEPENDS ${OCTAVE_OUT}/${name}.mex ${OCTAVE_OUT}/${name}.m)
+endfunction()
+
+set(OCTAVE_HOST host/adapter_octave.cpp host/host_errors.cpp)
+add_octave_module(boxclamp projection/boxclamp.cpp projection/projection_entry.cpp
+                  projection/max_norm_rule.cpp ${OCTAVE_HOST})
+add_octave_module(ballshrink projection/ballshrink.cpp projection/projection_entry.cpp
+                  projection/euclidean_rule.cpp ${OCTAVE_HOST})
+add_octave_module(pairstash lbfgs/pairstash.cpp lbfgs/insert_correction_pair.cpp ${OCTAVE_HOST})
+
+add_test(NAME octave_tests
+  COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
+          "addpath('${CMAKE_SOURCE_DIR}/tests/octave'); exit(run_octave_tests('${OCTAVE_OUT}', '${CASES_DIR}'))")

@@ -1,0 +1,40 @@
+% BALLSHRINK  Project grouped variables onto Euclidean-norm (second-order) cones.
+%
+%   y = ballshrink(x, groupStart, groupMembers)
+%
+%   For every group g of variables w with its bound t, replaces (w, t) by its
+%   Euclidean projection onto the cone {(v, tau) : norm(v) <= tau}: inside
+%   the cone the group is copied; with c = (norm(w) + t) / 2, a negative c
+%   makes members and bound 0; otherwise the members are scaled to norm c,
+%   each as (c * w_i) / norm(w), and the bound becomes c.
+%
+%   Arguments
+%     x             double column (real; an imaginary part is ignored) of
+%                   n + G entries: the n variables, then one bound per group.
+%                   Only the first column is used.
+%     groupStart    int32 column of G + 1 offsets into groupMembers: group g
+%                   (counted from 0) owns positions groupStart(g+1) to
+%                   groupStart(g+2) - 1, counted from 0; an end not above its
+%                   start gives an empty group. A row gives G = 0.
+%     groupMembers  int32 array of 0-based variable indices (0 .. n-1).
+%                   Groups may overlap; a later group's result wins.
+%
+%   Result
+%     y             real double array with the first two dimensions of x.
+%
+%   Errors (identifier: cause)
+%     ballshrink:notEnoughInputs  fewer than three inputs
+%     ballshrink:badClass         x not a full double array, or groupStart or
+%                                 groupMembers not int32
+%     ballshrink:badShape         groupStart has no rows, more groups than
+%                                 rows of x, or x has rows but no column
+%     ballshrink:badOffset        a group's positions lie outside groupMembers
+%     ballshrink:badIndex         a member index outside 0 .. n-1
+%     ballshrink:tooLarge         a dimension beyond 2^31 - 1
+%
+%   Example
+%     x = [3; 4; 0];                       % variables 3 and 4, bound 0
+%     y = ballshrink(x, int32([0; 2]), int32([0; 1]))
+%     % y = [1.5; 2; 2.5]
+%
+%   See also BOXCLAMP, PAIRSTASH.

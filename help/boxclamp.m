@@ -1,0 +1,40 @@
+% BOXCLAMP  Project grouped variables onto max-norm cones.
+%
+%   y = boxclamp(x, groupStart, groupMembers)
+%
+%   For every group g of variables w with its bound t, replaces (w, t) by its
+%   Euclidean projection onto the max-norm cone {(v, tau) : |v_i| <= tau}:
+%   inside the cone the group is copied; otherwise the largest magnitudes are
+%   clipped to a common level c > 0 (keeping their signs) and the bound
+%   becomes c, or, when no positive level exists, members and bound become 0.
+%
+%   Arguments
+%     x             double column (real; an imaginary part is ignored) of
+%                   n + G entries: the n variables, then one bound per group.
+%                   Only the first column is used.
+%     groupStart    int32 column of G + 1 offsets into groupMembers: group g
+%                   (counted from 0) owns positions groupStart(g+1) to
+%                   groupStart(g+2) - 1, counted from 0; an end not above its
+%                   start gives an empty group. A row gives G = 0.
+%     groupMembers  int32 array of 0-based variable indices (0 .. n-1).
+%                   Groups may overlap; a later group's result wins.
+%
+%   Result
+%     y             real double array with the first two dimensions of x.
+%
+%   Errors (identifier: cause)
+%     boxclamp:notEnoughInputs  fewer than three inputs
+%     boxclamp:badClass         x not a full double array, or groupStart or
+%                               groupMembers not int32
+%     boxclamp:badShape         groupStart has no rows, more groups than rows
+%                               of x, or x has rows but no column
+%     boxclamp:badOffset        a group's positions lie outside groupMembers
+%     boxclamp:badIndex         a member index outside 0 .. n-1
+%     boxclamp:tooLarge         a dimension beyond 2^31 - 1
+%
+%   Example
+%     x = [3; 1; 0];                       % variables 3 and 1, bound 0
+%     y = boxclamp(x, int32([0; 2]), int32([0; 1]))
+%     % y = [1.5; 1; 1.5]
+%
+%   See also BALLSHRINK, PAIRSTASH.

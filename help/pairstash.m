@@ -1,0 +1,41 @@
+% PAIRSTASH  Store an L-BFGS correction pair in place in the history matrices.
+%
+%   pairstash(vecA, vecB, histA, histB, ignored, lbfgs_end)
+%
+%   Copies the first m elements of vecA into column lbfgs_end of histA and of
+%   vecB into the same column of histB, where m is the number of rows of
+%   histA. The write happens in place, in the caller's own arrays: there is
+%   no output and no copy. Every array that shares storage with histA or
+%   histB sees the write too; in particular after B = A the two share
+%   storage until one of them is changed, so pairstash on A also changes B.
+%   When histA and histB are the same array, the column ends up holding vecA.
+%   Values are copied bit for bit (NaN payloads, signed zeros).
+%
+%   Arguments
+%     vecA, vecB    real full double arrays of at least m elements (any shape).
+%     histA         real full double matrix, m rows, at least lbfgs_end columns.
+%     histB         real full double array of at least lbfgs_end * m elements,
+%                   addressed with the row count of histA.
+%     ignored       any numeric scalar; its value has no effect.
+%     lbfgs_end     int32 scalar, the column to write, counted from 1.
+%   With m = 0 nothing is written.
+%
+%   Errors (identifier: cause)
+%     (none): "lbfgs_end must be int32"  lbfgs_end of another class
+%     pairstash:notEnoughInputs  fewer than six inputs
+%     pairstash:badClass         vecA, vecB, histA or histB not a real full
+%                                double array
+%     pairstash:notInPlace       histA or histB held in a form whose storage
+%                                is a private copy (for instance a range such
+%                                as 1:5), so the write would be lost
+%     pairstash:badColumn        lbfgs_end outside 1 .. columns of histA
+%     pairstash:tooShort         vecA or vecB shorter than m, or histB shorter
+%                                than lbfgs_end * m
+%     pairstash:tooLarge         a position beyond 2^31 - 1
+%
+%   Example
+%     S = zeros(3, 4); Y = zeros(3, 4);
+%     pairstash([1; 2; 3], [4; 5; 6], S, Y, 0, int32(2));
+%     S(:, 2)                              % now [1; 2; 3]
+%
+%   See also BOXCLAMP, BALLSHRINK.

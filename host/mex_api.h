@@ -1,0 +1,71 @@
+// Host operations that the modules call, declared from the host interface
+// they are written against: 32-bit dimensions, an opaque array handle, and
+// errors that end the call. Every build links these names against a host:
+// the real host, our stand-in (tests and legacy builds), or, for Octave,
+// the thin adapter that maps them onto Octave's own interface.
+#ifndef HOST_MEX_API_H
+#define HOST_MEX_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+#define HOST_NORETURN [[noreturn]]
+#else
+#define HOST_NORETURN _Noreturn
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A host-owned array; modules only ever hold pointers to it.
+typedef struct mxArray_tag mxArray;
+
+// Dimensions and counts are 32-bit signed in every build. A host whose own
+// dimensions are wider reports a dimension that does not fit as -1, which
+// every entry rejects before it uses the value.
+typedef int32_t mwSize;
+
+// Class number of double arrays and the real complexity flag, as passed to
+// mxCreateNumericArray_700.
+enum { mxDOUBLE_CLASS = 6 };
+enum { mxREAL = 0 };
+
+// The entry every module exports.
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+// Start of the array's own (real) elements, writable.
+double *mxGetPr(const mxArray *array);
+// The dimension vector; it has mxGetNumberOfDimensions_700 entries, at least 2.
+const mwSize *mxGetDimensions_700(const mxArray *array);
+mwSize mxGetNumberOfDimensions_700(const mxArray *array);
+// Number of elements, the product of all dimensions.
+size_t mxGetNumberOfElements(const mxArray *array);
+// A new zero-filled array; never returns when the host cannot make it.
+mxArray *mxCreateNumericArray_700(mwSize ndim, const mwSize *dims, int classId, int complexity);
+// Host-managed storage that the module frees before it returns.
+void *mxCalloc(size_t count, size_t elementSize);
+void mxFree(void *pointer);
+double mxGetScalar(const mxArray *array);
+bool mxIsClass(const mxArray *array, const char *className);
+bool mxIsSparse(const mxArray *array);
+bool mxIsComplex(const mxArray *array);
+// End the call with an error; neither returns.
+HOST_NORETURN void mexErrMsgTxt(const char *message);
+HOST_NORETURN void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+
+// Whether the storage that mxGetPr gave for this array is the caller's own,
+// so that an in-place write reaches the caller. A host may hand a module a
+// private copy (for instance of a lazily stored value); writing into that
+// would be lost. Provided by the host adapter, not imported from the host.
+bool hostWritesReachCaller(const mxArray *array);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,18 @@
+// One projection call's view of its three inputs: n variables followed by one
+// bound per group in x, and the groups as ranges of positions in groupMembers.
+// The layout owns nothing; it points into the host's input data.
+#ifndef PROJECTION_GROUP_LAYOUT_H
+#define PROJECTION_GROUP_LAYOUT_H
+
+#include <stdint.h>
+
+struct GroupLayout {
+    int32_t n;                    // number of variables: first dimension of x minus G
+    int32_t G;                    // number of groups: first dimension of groupStart minus 1
+    const double *x;              // n variables, then the bound t of group g at x[n + g]
+    const int32_t *groupStart;    // G + 1 offsets; group g owns positions groupStart[g] .. groupStart[g+1]-1
+                                  // (none when the end is not above the start); offsets may go down or overlap
+    const int32_t *groupMembers;  // 0-based variable indices, read only at positions some group owns
+};
+
+#endif

@@ -1,0 +1,45 @@
+#!/bin/bash
+# Installs the Debian packages the build and the tests need, when any is
+# missing. Safe to run again: with everything present it changes nothing and
+# needs no root.
+set -euo pipefail
+
+packages=(
+  cmake make g++ pkg-config libgtest-dev libbenchmark-dev
+  octave liboctave-dev
+  gcc-multilib g++-multilib
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  wine wine32:i386
+  clang lld llvm
+  gnuplot-nox valgrind
+)
+
+installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
+
+missing=()
+for package in "${packages[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+i386_missing=0
+dpkg --print-foreign-architectures | grep -qx i386 || i386_missing=1
+
+if [ ${#missing[@]} -eq 0 ] && [ $i386_missing -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: these packages are missing: ${missing[*]}" >&2
+  echo "setup: run 'make test' (or scripts/setup.sh) as root once to install them with apt-get." >&2
+  exit 1
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if [ $i386_missing -eq 1 ]; then
+  # wine32 runs the 32-bit Windows builds; it comes from the i386 architecture.
+  dpkg --add-architecture i386
+fi
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

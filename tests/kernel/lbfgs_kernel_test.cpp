@@ -1,0 +1,48 @@
+// insertCorrectionPair on plain arrays: every successful case of the shared
+// table, and one buffer passed as both histories.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../../lbfgs/insert_correction_pair.h"
+#include "../support/case_table.h"
+
+namespace {
+
+TEST(CorrectionPairKernel, SharedTable)
+{
+    int ran = 0;
+    for (const TableCase &entry : readCaseTable(CASES_DIR "/pairstash.cases")) {
+        if (entry.expectsError)
+            continue;
+        SCOPED_TRACE(entry.source + " " + entry.name);
+        const std::vector<double> vecA = valuesOf(*entry.argument("vecA"));
+        const std::vector<double> vecB = valuesOf(*entry.argument("vecB"));
+        std::vector<double> histA = valuesOf(*entry.argument("histA"));
+        std::vector<double> histB = valuesOf(*entry.argument("histB"));
+        const int32_t m = static_cast<int32_t>(entry.argument("histA")->dims[0]);
+        const int32_t lbfgsEnd = static_cast<int32_t>(entry.argument("lbfgs_end")->values[0].value);
+        insertCorrectionPair(vecA.data(), vecB.data(), histA.data(), histB.data(), m, lbfgsEnd);
+        for (const CaseExpectation &expectation : entry.expectations) {
+            const std::vector<double> &actual = expectation.target == "histA" ? histA : histB;
+            ASSERT_EQ(actual.size(), expectation.values.size());
+            for (size_t i = 0; i < actual.size(); ++i)
+                EXPECT_TRUE(sameBits(expectation.values[i], actual[i]))
+                    << expectation.target << "[" << i << "] = " << describe(actual[i]);
+        }
+        ++ran;
+    }
+    EXPECT_GT(ran, 10);
+}
+
+TEST(CorrectionPairKernel, OneBufferAsBothHistoriesHoldsVecA)
+{
+    const double vecA[] = {1, 2, 3};
+    const double vecB[] = {4, 5, 6};
+    std::vector<double> history(12, 0.0);
+    insertCorrectionPair(vecA, vecB, history.data(), history.data(), 3, 3);
+    const std::vector<double> expected = {0, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0};
+    EXPECT_EQ(history, expected);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Runs the shared case table through built modules on the stand-in host:
+// each module is loaded the way a host loads it (dlopen, or LoadLibrary for
+// the Windows builds), its entry is found by its exported name, and every
+// case is one call. Besides each case's own expectations, every call is
+// checked for host-contract faults (writes outside an array, bad frees),
+// leaked scratch, and, when it fails, for untouched inputs and no allocation.
+//
+// Usage: case_runner [--expect-version TEXT] MODULE_DIR SUFFIX CASES...
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "../../host/standin/standin_host.h"
+#include "../support/case_table.h"
+
+namespace {
+
+struct LoadedModule {
+    MexEntry entry = nullptr;
+    std::string problem;
+};
+
+LoadedModule loadModule(const std::string &path, const std::string &expectedVersion)
+{
+    LoadedModule loaded;
+#ifdef _WIN32
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (library == nullptr) {
+        loaded.problem = "LoadLibrary failed for " + path;
+        return loaded;
+    }
+    FARPROC byName = GetProcAddress(library, "_mexFunction");
+    FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(1));
+    if (byName == nullptr || byName != byOrdinal) {
+        loaded.problem = "_mexFunction is not exported by name and as ordinal 1 in " + path;
+        return loaded;
+    }
+    loaded.entry = reinterpret_cast<MexEntry>(reinterpret_cast<void *>(byName));
+    (void)expectedVersion;
+#else
+    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        loaded.problem = std::string("dlopen failed: ") + dlerror();
+        return loaded;
+    }
+    loaded.entry = reinterpret_cast<MexEntry>(dlsym(library, "mexFunction"));
+    if (loaded.entry == nullptr) {
+        loaded.problem = "no mexFunction in " + path;
+        return loaded;
+    }
+    if (!expectedVersion.empty()) {
+        typedef const char *(*VersionFunction)(void);
+        VersionFunction version = reinterpret_cast<VersionFunction>(dlsym(library, "mexVersion"));
+        if (version == nullptr || expectedVersion != version())
+            loaded.problem = "mexVersion missing or not '" + expectedVersion + "' in " + path;
+    }
+#endif
+    return loaded;
+}
+
+template <typename T>
+void storeAs(void *data, size_t index, double value)
+{
+    const T converted = static_cast<T>(value);
+    std::memcpy(static_cast<unsigned char *>(data) + index * sizeof(T), &converted, sizeof(T));
+}
+
+mxArray *makeArray(const CaseArgument &argument)
+{
+    mxArray *array = standinCreateArray(argument.className.c_str(), static_cast<int>(argument.dims.size()),
+                                        argument.dims.data(), argument.complex, argument.sparse);
+    void *data = standinRealData(array);
+    const std::string &name = argument.className;
+    for (size_t i = 0; i < argument.values.size(); ++i) {
+        const double value = argument.values[i].value;
+        if (name == "double") storeAs<double>(data, i, value);
+        else if (name == "single") storeAs<float>(data, i, value);
+        else if (name == "int32") storeAs<int32_t>(data, i, value);
+        else if (name == "int64") storeAs<int64_t>(data, i, value);
+        else if (name == "char") storeAs<uint16_t>(data, i, value);
+        else storeAs<uint8_t>(data, i, value);
+        if (argument.complex)
+            storeAs<double>(standinImagData(array), i, 1.0);
+    }
+    if (argument.copied)
+        standinSetWritesReachCaller(array, 0);
+    return array;
+}
+
+std::vector<unsigned char> snapshot(mxArray *array)
+{
+    const size_t bytes = standinByteCount(array);
+    std::vector<unsigned char> copy(2 * bytes);
+    if (bytes > 0) {
+        std::memcpy(copy.data(), standinRealData(array), bytes);
+        if (standinImagData(array) != nullptr)
+            std::memcpy(copy.data() + bytes, standinImagData(array), bytes);
+    }
+    return copy;
+}
+
+// Compares every listed value against data; returns a description of the
+// first mismatch, or "" when all match.
+std::string compareValues(const std::string &target, const std::vector<CaseValue> &expected, const double *data,
+                          size_t available)
+{
+    if (expected.size() > available)
+        return target + " has " + std::to_string(available) + " elements, expected " +
+               std::to_string(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (!sameBits(expected[i], data[i]))
+            return target + "[" + std::to_string(i) + "] is " + describe(data[i]) + ", expected " +
+                   (expected[i].anyNaN ? std::string("a NaN") : describe(expected[i].value));
+    }
+    return "";
+}
+
+std::string runCase(const TableCase &entry, MexEntry mexEntry)
+{
+    std::vector<mxArray *> inputs;
+    for (const CaseArgument &argument : entry.arguments)
+        inputs.push_back(makeArray(argument));
+    std::vector<std::vector<unsigned char>> before;
+    for (mxArray *input : inputs)
+        before.push_back(snapshot(input));
+
+    mxArray *outputs[1] = {nullptr};
+    const int faultsBefore = standinFaults();
+    const int failed = standinCall(mexEntry, 0, outputs, static_cast<int>(inputs.size()),
+                                   const_cast<const mxArray **>(inputs.data()));
+    std::string problem;
+    const bool projection = entry.module != "pairstash";
+
+    if (standinFaults() != faultsBefore) {
+        problem = std::string("host contract broken: ") + standinFaultLog();
+        standinResetFaults();
+    } else if (standinLeakedAllocations() != 0) {
+        problem = "mxCalloc storage left live after the call";
+    } else if (entry.expectsError) {
+        if (!failed)
+            problem = "expected an error, the call succeeded";
+        else if (entry.errorIdentifier != standinErrorIdentifier())
+            problem = std::string("error identifier '") + standinErrorIdentifier() + "', expected '" +
+                      entry.errorIdentifier + "' (" + standinErrorMessage() + ")";
+        else if (entry.checksMessage && entry.message != standinErrorMessage())
+            problem = std::string("error message '") + standinErrorMessage() + "', expected '" + entry.message + "'";
+        else if (standinErrorMessage()[0] == '\0')
+            problem = "error without a message";
+        else if (standinCallAllocations() != 0 || standinCallCreations() != 0)
+            problem = "memory was taken before the error";
+    } else if (failed) {
+        problem = std::string("unexpected error ") + standinErrorIdentifier() + ": " + standinErrorMessage();
+    } else if (projection && outputs[0] == nullptr) {
+        problem = "output slot 0 not set";
+    } else if (!projection && (outputs[0] != nullptr || standinCallAllocations() != 0 || standinCallCreations() != 0)) {
+        problem = "pairstash set an output or took memory";
+    }
+
+    if (problem.empty() && projection && !failed) {
+        const CaseArgument &x = entry.arguments[0];
+        if (standinDimensionCount(outputs[0]) != 2 || standinDimension(outputs[0], 0) != x.dims[0] ||
+            standinDimension(outputs[0], 1) != x.dims[1] || std::strcmp(standinClassName(outputs[0]), "double") != 0)
+            problem = "y does not have the first two dimensions of x";
+    }
+    std::vector<std::string> written;
+    for (const CaseExpectation &expectation : entry.expectations) {
+        if (!problem.empty() || failed)
+            break;
+        if (expectation.target == "y") {
+            problem = compareValues("y", expectation.values, static_cast<const double *>(standinRealData(outputs[0])),
+                                    standinByteCount(outputs[0]) / sizeof(double));
+            continue;
+        }
+        written.push_back(expectation.target);
+        for (size_t i = 0; i < entry.arguments.size(); ++i) {
+            if (entry.arguments[i].label != expectation.target)
+                continue;
+            const size_t count = standinByteCount(inputs[i]) / sizeof(double);
+            if (expectation.values.size() != count)
+                problem = expectation.target + " lists " + std::to_string(expectation.values.size()) +
+                          " values for " + std::to_string(count) + " elements";
+            else
+                problem = compareValues(expectation.target, expectation.values,
+                                        static_cast<const double *>(standinRealData(inputs[i])), count);
+        }
+    }
+    for (size_t i = 0; i < inputs.size() && problem.empty(); ++i) {
+        bool expectedToChange = false;
+        for (const std::string &label : written)
+            expectedToChange = expectedToChange || label == entry.arguments[i].label;
+        if (!expectedToChange && snapshot(inputs[i]) != before[i])
+            problem = "input " + entry.arguments[i].label + " changed";
+    }
+
+    for (mxArray *input : inputs)
+        standinDestroyArray(input);
+    if (!failed)
+        standinDestroyArray(outputs[0]);
+    return problem;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::string expectedVersion;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--expect-version") == 0) {
+        expectedVersion = argv[2];
+        first = 3;
+    }
+    if (argc - first < 3) {
+        std::fprintf(stderr, "usage: %s [--expect-version TEXT] MODULE_DIR SUFFIX CASES...\n", argv[0]);
+        return 2;
+    }
+    const std::string moduleDir = argv[first];
+    const std::string suffix = argv[first + 1];
+    std::map<std::string, LoadedModule> modules;
+    int passed = 0;
+    int failedCount = 0;
+    for (int file = first + 2; file < argc; ++file) {
+        std::vector<TableCase> cases;
+        try {
+            cases = readCaseTable(argv[file]);
+        } catch (const std::exception &error) {
+            std::printf("FAIL reading table: %s\n", error.what());
+            ++failedCount;
+            continue;
+        }
+        for (const TableCase &entry : cases) {
+            if (modules.find(entry.module) == modules.end())
+                modules[entry.module] = loadModule(moduleDir + "/" + entry.module + suffix, expectedVersion);
+            const LoadedModule &module = modules[entry.module];
+            const std::string problem = module.problem.empty() ? runCase(entry, module.entry) : module.problem;
+            if (problem.empty()) {
+                ++passed;
+            } else {
+                ++failedCount;
+                std::printf("FAIL %s: %s %s: %s\n", entry.source.c_str(), entry.module.c_str(), entry.name.c_str(),
+                            problem.c_str());
+            }
+        }
+    }
+    std::printf("case table on the stand-in host (%s%s): %d passed, %d failed\n", moduleDir.c_str(),
+                suffix.c_str(), passed, failedCount);
+    return failedCount == 0 && passed > 0 ? 0 : 1;
+}
