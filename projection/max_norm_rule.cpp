@@ -10,11 +10,6 @@
 // steps are kept exactly, since they decide where a NaN magnitude lands.
 #include "max_norm_rule.h"
 
-double absolute(double value)
-{
-    return value >= 0 ? value : -value;
-}
-
 int32_t partition(double *values, int32_t lo, int32_t hi)
 {
     const double pivot = values[lo];

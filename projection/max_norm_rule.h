@@ -13,7 +13,10 @@ void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y,
                          double *memberValues, double *magnitudes);
 
 // value when value >= 0, else -value: absolute(-0.0) is -0.0, a NaN stays NaN.
-double absolute(double value);
+inline double absolute(double value)
+{
+    return value >= 0 ? value : -value;
+}
 
 // Sorts values[lo..hi] (inclusive) into non-increasing order in place.
 void quickSort(double *values, int32_t lo, int32_t hi);

@@ -8,8 +8,7 @@ packages=(
   cmake make g++ pkg-config libgtest-dev libbenchmark-dev
   octave liboctave-dev
   gcc-multilib g++-multilib
-  g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
   clang lld llvm
   gnuplot-nox valgrind
 )
@@ -22,10 +21,7 @@ missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
-i386_missing=0
-dpkg --print-foreign-architectures | grep -qx i386 || i386_missing=1
-
-if [ ${#missing[@]} -eq 0 ] && [ $i386_missing -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
@@ -37,9 +33,5 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-if [ $i386_missing -eq 1 ]; then
-  # wine32 runs the 32-bit Windows builds; it comes from the i386 architecture.
-  dpkg --add-architecture i386
-fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
