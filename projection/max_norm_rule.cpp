@@ -8,7 +8,11 @@
 // Every comparison is ordered (false against a NaN), so NaN members and
 // bounds take the paths the comparisons give them; the sort's pivot and scan
 // steps are kept exactly, since they decide where a NaN magnitude lands.
+// Groups without a NaN magnitude take the same search over a heap instead of
+// the sort, which is quadratic on ordered or equal magnitudes.
 #include "max_norm_rule.h"
+
+#include "magnitude_heap.h"
 
 int32_t partition(double *values, int32_t lo, int32_t hi)
 {
@@ -50,57 +54,127 @@ void quickSort(double *values, int32_t lo, int32_t hi)
     }
 }
 
-void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y,
-                         double *memberValues, double *magnitudes)
+namespace {
+
+// Gathers the members (step 1) and tests whether the group lies inside its
+// cone, copying it when it does. Returns k, or -1 when the group was inside.
+int32_t gatherOrCopyInside(const GroupLayout &layout, int32_t g, double *y, double *memberValues)
 {
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers;
     const int32_t first = layout.groupStart[g];
     const int32_t end = layout.groupStart[g + 1];
-
     int32_t k = 0;
     for (int32_t p = first; p < end; ++p)
         memberValues[k++] = x[members[p]];
     const double t = x[layout.n + g];
-
-    bool inside = true;
     for (int32_t i = 0; i < k; ++i) {
-        if (absolute(memberValues[i]) > t) {
-            inside = false;
-            break;
-        }
+        if (absolute(memberValues[i]) > t)
+            return k;
     }
-    if (inside) {
-        for (int32_t p = first; p < end; ++p)
-            y[members[p]] = x[members[p]];
-        y[layout.n + g] = t;
-        return;
-    }
+    for (int32_t p = first; p < end; ++p)
+        y[members[p]] = x[members[p]];
+    y[layout.n + g] = t;
+    return -1;
+}
 
-    for (int32_t i = 0; i < k; ++i)
-        magnitudes[i] = absolute(memberValues[i]);
-    magnitudes[k] = 0.0;
+// Members whose magnitude reaches cutoff become +-c, the rest are copied;
+// the bound becomes c.
+void clipGroup(const GroupLayout &layout, int32_t g, double *y, double c, double cutoff)
+{
+    const double *x = layout.x;
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p) {
+        const int32_t m = layout.groupMembers[p];
+        if (absolute(x[m]) >= cutoff)
+            y[m] = x[m] >= 0 ? c : -c;
+        else
+            y[m] = x[m];
+    }
+    y[layout.n + g] = c;
+}
+
+void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
+{
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+        y[layout.groupMembers[p]] = 0.0;
+    y[layout.n + g] = 0.0;
+}
+
+// The threshold search over magnitudes[0 .. k] sorted by quickSort: the
+// documented steps, which also fix the outcome when a magnitude is NaN.
+void searchSorted(const GroupLayout &layout, int32_t g, double *y, double *magnitudes, int32_t k)
+{
     quickSort(magnitudes, 0, k);
-
+    const double t = layout.x[layout.n + g];
     double s = 0.0;
     for (int32_t l = 0; l < k; ++l) {
         s = s + magnitudes[l];
         const double c = (t + s) / static_cast<double>(l + 2);
         if (c > 0 && c > magnitudes[l + 1]) {
-            const double cutoff = magnitudes[l];
-            for (int32_t p = first; p < end; ++p) {
-                const int32_t m = members[p];
-                if (absolute(x[m]) >= cutoff)
-                    y[m] = x[m] >= 0 ? c : -c;
-                else
-                    y[m] = x[m];
-            }
-            y[layout.n + g] = c;
+            clipGroup(layout, g, y, c, magnitudes[l]);
             return;
         }
     }
+    zeroGroup(layout, g, y);
+}
 
-    for (int32_t p = first; p < end; ++p)
-        y[members[p]] = 0.0;
-    y[layout.n + g] = 0.0;
+// The same search for magnitudes without NaN, popping them from a heap in
+// the same non-increasing order: the running sum adds the same values in the
+// same order (equal values in any order, and +0 and -0 add alike), so the
+// level and the cutoff are bit for bit those of the sorted search.
+void searchHeap(const GroupLayout &layout, int32_t g, double *y, double *magnitudes, int32_t k)
+{
+    int32_t remaining = k + 1;
+    buildMagnitudeHeap(magnitudes, remaining);
+    const double t = layout.x[layout.n + g];
+    double s = 0.0;
+    double current = popLargestMagnitude(magnitudes, remaining);
+    for (int32_t l = 0; l < k; ++l) {
+        s = s + current;
+        const double c = (t + s) / static_cast<double>(l + 2);
+        const double next = magnitudes[0];
+        if (c > 0 && c > next) {
+            clipGroup(layout, g, y, c, current);
+            return;
+        }
+        current = popLargestMagnitude(magnitudes, remaining);
+    }
+    zeroGroup(layout, g, y);
+}
+
+// Fills magnitudes[0 .. k] (k members and one appended +0.0); returns whether
+// one of them is NaN.
+bool fillMagnitudes(const double *memberValues, int32_t k, double *magnitudes)
+{
+    bool anyNaN = false;
+    for (int32_t i = 0; i < k; ++i) {
+        magnitudes[i] = absolute(memberValues[i]);
+        anyNaN = anyNaN || magnitudes[i] != magnitudes[i];
+    }
+    magnitudes[k] = 0.0;
+    return anyNaN;
+}
+
+}  // namespace
+
+void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, double *memberValues,
+                         double *magnitudes)
+{
+    const int32_t k = gatherOrCopyInside(layout, g, y, memberValues);
+    if (k < 0)
+        return;
+    if (fillMagnitudes(memberValues, k, magnitudes))
+        searchSorted(layout, g, y, magnitudes, k);
+    else
+        searchHeap(layout, g, y, magnitudes, k);
+}
+
+void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, double *memberValues,
+                               double *magnitudes)
+{
+    const int32_t k = gatherOrCopyInside(layout, g, y, memberValues);
+    if (k < 0)
+        return;
+    fillMagnitudes(memberValues, k, magnitudes);
+    searchSorted(layout, g, y, magnitudes, k);
 }

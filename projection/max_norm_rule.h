@@ -12,6 +12,11 @@
 void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y,
                          double *memberValues, double *magnitudes);
 
+// The documented steps with the sort on every outside group: the reference
+// the heap search is checked against, and the path for NaN magnitudes.
+void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y,
+                               double *memberValues, double *magnitudes);
+
 // value when value >= 0, else -value: absolute(-0.0) is -0.0, a NaN stays NaN.
 inline double absolute(double value)
 {

@@ -1,0 +1,77 @@
+// The heap search against the documented sort on generated groups without
+// NaN: every y must match bit for bit. Seeded, so a failure reproduces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "../../projection/max_norm_rule.h"
+
+namespace {
+
+// One generated call: variables, one group over (possibly repeated) members.
+struct GeneratedGroup {
+    std::vector<double> x;
+    std::vector<int32_t> groupStart;
+    std::vector<int32_t> groupMembers;
+};
+
+GeneratedGroup generate(std::mt19937_64 &random)
+{
+    std::uniform_int_distribution<int> sizeChoice(0, 3);
+    const int sizes[] = {1, 2, 17, 3000};
+    const int32_t n = std::uniform_int_distribution<int32_t>(1, sizes[sizeChoice(random)])(random);
+    std::uniform_int_distribution<int> style(0, 5);
+    const int valueStyle = style(random);
+    std::vector<double> palette = {0.0, -0.0, 1.0, -1.0, 2.5, 3.0, -3.0, 1e-300, 1e300, HUGE_VAL, -HUGE_VAL};
+    std::uniform_real_distribution<double> real(-10.0, 10.0);
+    GeneratedGroup group;
+    for (int32_t i = 0; i < n; ++i) {
+        double value;
+        switch (valueStyle) {
+        case 0: value = real(random); break;                                  // distinct
+        case 1: value = std::round(real(random)); break;                      // many ties
+        case 2: value = palette[random() % palette.size()]; break;            // zeros, infinities
+        case 3: value = 4.0; break;                                           // all equal
+        case 4: value = static_cast<double>(n - i); break;                    // sorted
+        default: value = (i % 7 == 0 ? -1 : 1) * std::ldexp(1.0, static_cast<int>(i % 60) - 30); break;
+        }
+        group.x.push_back(value);
+    }
+    // The bound: negative, zero or positive, or just around the level where
+    // the search passes at the first or at the last candidate.
+    const double bounds[] = {-5.0, 0.0, 1.0, -1e300, real(random) * n, -0.0, 3.9};
+    group.x.push_back(bounds[random() % 7]);
+    const int32_t k = std::uniform_int_distribution<int32_t>(1, n + 3)(random);
+    group.groupStart = {0, k};
+    const bool duplicates = random() % 3 == 0;
+    for (int32_t p = 0; p < k; ++p)
+        group.groupMembers.push_back(duplicates ? static_cast<int32_t>(random() % n) : p % n);
+    return group;
+}
+
+TEST(MaxNormDifferential, HeapSearchMatchesTheSortBitForBit)
+{
+    std::mt19937_64 random(20261216);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const GeneratedGroup group = generate(random);
+        GroupLayout layout;
+        layout.G = 1;
+        layout.n = static_cast<int32_t>(group.x.size()) - 1;
+        layout.x = group.x.data();
+        layout.groupStart = group.groupStart.data();
+        layout.groupMembers = group.groupMembers.data();
+        const size_t scratch = group.groupMembers.size() + 1;
+        std::vector<double> memberValues(scratch), magnitudes(scratch + 1);
+        std::vector<double> fast(group.x), reference(group.x);
+        projectMaxNormGroup(layout, 0, fast.data(), memberValues.data(), magnitudes.data());
+        projectMaxNormGroupSorted(layout, 0, reference.data(), memberValues.data(), magnitudes.data());
+        ASSERT_EQ(std::memcmp(fast.data(), reference.data(), fast.size() * sizeof(double)), 0)
+            << "trial " << trial << " (seed 20261216), n = " << layout.n
+            << ", k = " << group.groupMembers.size() << ", t = " << group.x.back();
+    }
+}
+
+}  // namespace
