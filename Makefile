@@ -1,6 +1,7 @@
 # make        set up (if needed) and build everything into build/
 # make test   set up, build and run every test (what CI runs)
 # make demo   set up, build and run the Octave demo
+# make bench  build and run the kernel benchmarks, print ratios, plot
 BUILD ?= build
 JOBS ?= 2
 
@@ -23,3 +24,10 @@ demo: all
 
 clean:
 	rm -rf $(BUILD)
+
+.PHONY: bench
+bench: configure
+	cmake --build $(BUILD) --target kernel_bench -j $(JOBS)
+	mkdir -p $(BUILD)/bench
+	$(BUILD)/kernel_bench --benchmark_min_time=0.2 --benchmark_format=csv > $(BUILD)/bench/results.csv
+	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench

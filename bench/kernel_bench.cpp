@@ -1,0 +1,145 @@
+// Kernel benchmarks, each beside its floor measured in the same binary: for
+// the projections, copying x into y plus one read of every member position;
+// for pairstash, a memcpy of the same 2m doubles.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "../lbfgs/insert_correction_pair.h"
+#include "../projection/euclidean_rule.h"
+#include "../projection/max_norm_rule.h"
+#include "../projection/project_groups.h"
+
+namespace {
+
+enum Values { randomValues = 0, equalValues = 1, sortedValues = 2 };
+
+// G groups of k members each over n = G * k shuffled variables.
+struct Problem {
+    std::vector<double> x, y, memberValues, magnitudes;
+    std::vector<int32_t> groupStart, groupMembers;
+    GroupLayout layout;
+};
+
+Problem makeProblem(int32_t G, int32_t k, Values values)
+{
+    Problem problem;
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> normal;
+    const int32_t n = G * k;
+    for (int32_t i = 0; i < n; ++i)
+        problem.x.push_back(values == randomValues ? normal(random) : values == equalValues ? 1.0 : n - i);
+    for (int32_t g = 0; g < G; ++g)
+        problem.x.push_back(values == randomValues ? normal(random) : 0.0);
+    problem.groupMembers.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        problem.groupMembers[static_cast<size_t>(i)] = i;
+    if (values == randomValues)
+        std::shuffle(problem.groupMembers.begin(), problem.groupMembers.end(), random);
+    for (int32_t g = 0; g <= G; ++g)
+        problem.groupStart.push_back(g * k);
+    problem.y.resize(problem.x.size());
+    problem.memberValues.resize(static_cast<size_t>(n));
+    problem.magnitudes.resize(static_cast<size_t>(n) + 1);
+    problem.layout = {n, G, problem.x.data(), problem.groupStart.data(), problem.groupMembers.data()};
+    return problem;
+}
+
+void floorCost(benchmark::State &state, Problem &problem)
+{
+    for (auto _ : state) {
+        std::memcpy(problem.y.data(), problem.x.data(), problem.x.size() * sizeof(double));
+        int64_t positions = 0;
+        for (int32_t member : problem.groupMembers)
+            positions += member;
+        benchmark::DoNotOptimize(positions);
+        benchmark::DoNotOptimize(problem.y.data());
+    }
+}
+
+void BM_Floor(benchmark::State &state)
+{
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    floorCost(state, problem);
+}
+
+template <bool sorted>
+void BM_Boxclamp(benchmark::State &state)
+{
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    double *memberValues = problem.memberValues.data();
+    double *magnitudes = problem.magnitudes.data();
+    for (auto _ : state) {
+        projectGroups(problem.layout, problem.y.data(), [=](const GroupLayout &l, int32_t g, double *out) {
+            if (sorted)
+                projectMaxNormGroupSorted(l, g, out, memberValues, magnitudes);
+            else
+                projectMaxNormGroup(l, g, out, memberValues, magnitudes);
+        });
+        benchmark::DoNotOptimize(problem.y.data());
+    }
+}
+
+void BM_Ballshrink(benchmark::State &state)
+{
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    for (auto _ : state) {
+        projectGroups(problem.layout, problem.y.data(), projectEuclideanGroup);
+        benchmark::DoNotOptimize(problem.y.data());
+    }
+}
+
+void BM_PairstashMemcpy(benchmark::State &state)
+{
+    const size_t m = static_cast<size_t>(state.range(0));
+    std::vector<double> source(2 * m, 1.0), target(2 * m, 0.0);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), 2 * m * sizeof(double));
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
+void BM_Pairstash(benchmark::State &state)
+{
+    const int32_t m = static_cast<int32_t>(state.range(0));
+    const int32_t columns = static_cast<int32_t>(state.range(1));
+    std::vector<double> vecA(static_cast<size_t>(m), 1.0), vecB(static_cast<size_t>(m), 2.0);
+    std::vector<double> histA(static_cast<size_t>(m) * static_cast<size_t>(columns), 0.0), histB(histA);
+    int32_t column = 0;
+    for (auto _ : state) {
+        insertCorrectionPair(vecA.data(), vecB.data(), histA.data(), histB.data(), m, column + 1);
+        column = (column + 1) % columns;
+        benchmark::DoNotOptimize(histA.data());
+    }
+}
+
+void projectionLayouts(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Args({10000, 10, randomValues})->Args({100, 1000, randomValues});
+    benchmark->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues});
+}
+
+// Time against the size of one group of sorted magnitudes, for the plot.
+void growingGroups(benchmark::internal::Benchmark *benchmark)
+{
+    for (int k = 1000; k <= 32000; k *= 2)
+        benchmark->Args({1, k, sortedValues});
+}
+
+}  // namespace
+
+BENCHMARK(BM_Floor)->Apply(projectionLayouts)->Apply(growingGroups);
+BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingGroups);
+BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues})
+    ->Apply(growingGroups)->Iterations(1);
+BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
+BENCHMARK(BM_PairstashMemcpy)->Arg(1000000);
+BENCHMARK(BM_Pairstash)->Args({1000000, 10})->Args({1000000, 1000});
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+#!/bin/bash
+# Prints the kernel benchmark ratios (each against its floor from the same
+# run) and plots time against group size into build/bench/groups.png.
+# Usage: report.sh RESULTS_CSV OUT_DIR
+set -euo pipefail
+csv=$1
+out=$2
+time_of() { grep -F "\"$1\"" "$csv" | head -1 | cut -d, -f4; }
+ratio() { awk -v a="$(time_of "$1")" -v b="$(time_of "$2")" 'BEGIN { printf "%10.1f", a / b }'; }
+printf '%-46s %10s %10s\n' "kernel (layout)" "ratio" "against"
+row() { printf '%-46s %s %10s\n' "$1" "$(ratio "$2" "$3")" "$4"; }
+row "boxclamp, 10,000 groups of 10" "BM_Boxclamp<false>/10000/10/0" "BM_Floor/10000/10/0" floor
+row "boxclamp, 100 groups of 1,000" "BM_Boxclamp<false>/100/1000/0" "BM_Floor/100/1000/0" floor
+row "boxclamp, one group of 100,000 equal" "BM_Boxclamp<false>/1/100000/1" "BM_Floor/1/100000/1" floor
+row "boxclamp, one group of 100,000 sorted" "BM_Boxclamp<false>/1/100000/2" "BM_Floor/1/100000/2" floor
+row "documented sort, 100,000 equal" "BM_Boxclamp<true>/1/100000/1/iterations:1" "BM_Boxclamp<false>/1/100000/1" "fast path"
+row "documented sort, 100,000 sorted" "BM_Boxclamp<true>/1/100000/2/iterations:1" "BM_Boxclamp<false>/1/100000/2" "fast path"
+row "ballshrink, 10,000 groups of 10" "BM_Ballshrink/10000/10/0" "BM_Floor/10000/10/0" floor
+row "ballshrink, 100 groups of 1,000" "BM_Ballshrink/100/1000/0" "BM_Floor/100/1000/0" floor
+row "ballshrink, one group of 100,000 equal" "BM_Ballshrink/1/100000/1" "BM_Floor/1/100000/1" floor
+row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_PairstashMemcpy/1000000" memcpy
+row "pairstash, m = 1,000,000, 1,000 columns" "BM_Pairstash/1000000/1000" "BM_PairstashMemcpy/1000000" memcpy
+row "pairstash, 1,000 against 10 columns" "BM_Pairstash/1000000/1000" "BM_Pairstash/1000000/10" "10 columns"
+
+data=$out/groups.dat
+: > "$data"
+for k in 1000 2000 4000 8000 16000 32000; do
+  echo "$k $(time_of "BM_Boxclamp<true>/1/$k/2/iterations:1") $(time_of "BM_Boxclamp<false>/1/$k/2") $(time_of "BM_Floor/1/$k/2")" >> "$data"
+done
+gnuplot <<PLOT
+set terminal png size 800,500
+set output "$out/groups.png"
+set title "boxclamp, one group of sorted magnitudes"
+set xlabel "group size k"
+set ylabel "time per call (ns)"
+set logscale xy
+set key top left
+plot "$data" using 1:2 with linespoints title "documented sort", \
+     "$data" using 1:3 with linespoints title "heap search", \
+     "$data" using 1:4 with linespoints title "floor (copy + member reads)"
+PLOT
+echo "plot: $out/groups.png"
