@@ -31,3 +31,4 @@ bench: configure
 	mkdir -p $(BUILD)/bench
 	$(BUILD)/kernel_bench --benchmark_min_time=0.2 --benchmark_format=csv > $(BUILD)/bench/results.csv
 	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench
+	octave-cli --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD))

@@ -1,0 +1,65 @@
+% Times the built modules against the same operations written in the host
+% language, side by side in one run. Usage: octave-cli bench/host_compare.m BUILD_DIR
+args = argv();
+addpath(fullfile(args{1}, 'octave'));
+rand('seed', 7); randn('seed', 7);
+
+function y = boxclamp_host(x, groupStart, groupMembers)
+  G = numel(groupStart) - 1; n = numel(x) - G; y = x;
+  for g = 1:G
+    m = double(groupMembers(groupStart(g)+1:groupStart(g+1))) + 1;
+    w = x(m); t = x(n+g);
+    if all(abs(w) <= t), continue; end
+    a = sort([abs(w); 0], 'descend'); s = cumsum(a(1:end-1));
+    c = (t + s) ./ (2:numel(a))';
+    l = find(c > 0 & c > a(2:end), 1);
+    if isempty(l)
+      y(m) = 0; y(n+g) = 0;
+    else
+      clip = abs(w) >= a(l); y(m(clip)) = sign(w(clip)) * c(l); y(n+g) = c(l);
+    end
+  end
+end
+
+function y = ballshrink_host(x, groupStart, groupMembers)
+  G = numel(groupStart) - 1; n = numel(x) - G; y = x;
+  for g = 1:G
+    m = double(groupMembers(groupStart(g)+1:groupStart(g+1))) + 1;
+    w = x(m); t = x(n+g); nw = sqrt(sum(w .^ 2));
+    if nw <= t, continue; end
+    c = (nw + t) / 2;
+    if c < 0, y(m) = 0; y(n+g) = 0; else, y(m) = (c * w) / nw; y(n+g) = c; end
+  end
+end
+
+function H = stash_host(H, v, column)
+  H(:, column) = v;
+end
+
+function seconds = best_of(f, repeats)
+  seconds = Inf;
+  for r = 1:repeats
+    tic; f(); seconds = min(seconds, toc);
+  end
+end
+
+G = 10000; k = 10; n = G * k;
+x = [randn(n, 1); randn(G, 1)];
+groupStart = int32((0:G)' * k);
+groupMembers = int32(randperm(n)' - 1);
+tb = best_of(@() boxclamp(x, groupStart, groupMembers), 5);
+th = best_of(@() boxclamp_host(x, groupStart, groupMembers), 1);
+printf('%-52s %12.1fx faster\n', 'boxclamp, 10,000 groups of 10, against Octave code', th / tb);
+tb = best_of(@() ballshrink(x, groupStart, groupMembers), 5);
+th = best_of(@() ballshrink_host(x, groupStart, groupMembers), 1);
+printf('%-52s %12.1fx faster\n', 'ballshrink, 10,000 groups of 10, against Octave code', th / tb);
+
+rows = 100000;
+for columns = [10 1000]
+  S = zeros(rows, columns); Y = zeros(rows, columns); v = randn(rows, 1);
+  tp = best_of(@() pairstash(v, v, S, Y, 0, int32(2)), 5);
+  th = best_of(@() stash_host(S, v, 2), 3);
+  printf('%-52s %12.1fx faster (%.3g ms against %.3g ms)\n', ...
+         sprintf('pairstash, %d rows x %d columns, against Octave code', rows, columns), th / tp, 1e3 * tp, 1e3 * th);
+  clear S Y;
+end
