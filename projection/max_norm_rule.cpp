@@ -100,46 +100,58 @@ void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
     y[layout.n + g] = 0.0;
 }
 
-// The threshold search over magnitudes[0 .. k] sorted by quickSort: the
-// documented steps, which also fix the outcome when a magnitude is NaN.
-void searchSorted(const GroupLayout &layout, int32_t g, double *y, double *magnitudes, int32_t k)
+// The threshold search: takes the magnitudes (with the appended 0) in
+// non-increasing order from `order` and clips at the first prefix l whose
+// level c = (t + s) / (l + 2) is positive and exceeds the next magnitude.
+// order.take() hands out the next largest, order.peek() the one after it.
+template <typename Order>
+void thresholdSearch(const GroupLayout &layout, int32_t g, double *y, int32_t k, Order &order)
 {
-    quickSort(magnitudes, 0, k);
     const double t = layout.x[layout.n + g];
     double s = 0.0;
     for (int32_t l = 0; l < k; ++l) {
-        s = s + magnitudes[l];
+        const double current = order.take();
+        s = s + current;
         const double c = (t + s) / static_cast<double>(l + 2);
-        if (c > 0 && c > magnitudes[l + 1]) {
-            clipGroup(layout, g, y, c, magnitudes[l]);
+        if (c > 0 && c > order.peek()) {
+            clipGroup(layout, g, y, c, current);
             return;
         }
     }
     zeroGroup(layout, g, y);
 }
 
-// The same search for magnitudes without NaN, popping them from a heap in
-// the same non-increasing order: the running sum adds the same values in the
-// same order (equal values in any order, and +0 and -0 add alike), so the
-// level and the cutoff are bit for bit those of the sorted search.
+// magnitudes[0 .. k] sorted by quickSort: the documented order, which also
+// fixes the outcome when a magnitude is NaN.
+struct SortedOrder {
+    const double *values;
+    int32_t next;
+    double take() { return values[next++]; }
+    double peek() const { return values[next]; }
+};
+
+// The same order for magnitudes without NaN, popped from a heap: the running
+// sum adds the same values in the same order (equal values in any order, and
+// +0 and -0 add alike), so level and cutoff are bit for bit the sorted ones.
+struct HeapOrder {
+    double *values;
+    int32_t remaining;
+    double take() { return popLargestMagnitude(values, remaining); }
+    double peek() const { return values[0]; }
+};
+
+void searchSorted(const GroupLayout &layout, int32_t g, double *y, double *magnitudes, int32_t k)
+{
+    quickSort(magnitudes, 0, k);
+    SortedOrder order{magnitudes, 0};
+    thresholdSearch(layout, g, y, k, order);
+}
+
 void searchHeap(const GroupLayout &layout, int32_t g, double *y, double *magnitudes, int32_t k)
 {
-    int32_t remaining = k + 1;
-    buildMagnitudeHeap(magnitudes, remaining);
-    const double t = layout.x[layout.n + g];
-    double s = 0.0;
-    double current = popLargestMagnitude(magnitudes, remaining);
-    for (int32_t l = 0; l < k; ++l) {
-        s = s + current;
-        const double c = (t + s) / static_cast<double>(l + 2);
-        const double next = magnitudes[0];
-        if (c > 0 && c > next) {
-            clipGroup(layout, g, y, c, current);
-            return;
-        }
-        current = popLargestMagnitude(magnitudes, remaining);
-    }
-    zeroGroup(layout, g, y);
+    buildMagnitudeHeap(magnitudes, k + 1);
+    HeapOrder order{magnitudes, k + 1};
+    thresholdSearch(layout, g, y, k, order);
 }
 
 // Fills magnitudes[0 .. k] (k members and one appended +0.0); returns whether
