@@ -1,10 +1,12 @@
 // Kernel benchmarks, each beside its floor measured in the same binary: for
-// the projections, copying x into y plus one read of every member position;
+// the projections, copying x into y plus one read of x at every member
+// position (the gather no projection can avoid);
 // for pairstash, a memcpy of the same 2m doubles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -52,10 +54,10 @@ void floorCost(benchmark::State &state, Problem &problem)
 {
     for (auto _ : state) {
         std::memcpy(problem.y.data(), problem.x.data(), problem.x.size() * sizeof(double));
-        int64_t positions = 0;
+        double members = 0.0;
         for (int32_t member : problem.groupMembers)
-            positions += member;
-        benchmark::DoNotOptimize(positions);
+            members += problem.x[static_cast<size_t>(member)];
+        benchmark::DoNotOptimize(members);
         benchmark::DoNotOptimize(problem.y.data());
     }
 }
@@ -105,17 +107,19 @@ void BM_PairstashMemcpy(benchmark::State &state)
     }
 }
 
+// The histories are left unfilled, so only the written column is ever paged
+// in: the cost must not depend on how many columns the histories have.
 void BM_Pairstash(benchmark::State &state)
 {
     const int32_t m = static_cast<int32_t>(state.range(0));
     const int32_t columns = static_cast<int32_t>(state.range(1));
     std::vector<double> vecA(static_cast<size_t>(m), 1.0), vecB(static_cast<size_t>(m), 2.0);
-    std::vector<double> histA(static_cast<size_t>(m) * static_cast<size_t>(columns), 0.0), histB(histA);
-    int32_t column = 0;
+    const size_t elements = static_cast<size_t>(m) * static_cast<size_t>(columns);
+    std::unique_ptr<double[]> histA(new double[elements]), histB(new double[elements]);
     for (auto _ : state) {
-        insertCorrectionPair(vecA.data(), vecB.data(), histA.data(), histB.data(), m, column + 1);
-        column = (column + 1) % columns;
-        benchmark::DoNotOptimize(histA.data());
+        insertCorrectionPair(vecA.data(), vecB.data(), histA.get(), histB.get(), m, columns / 2);
+        benchmark::DoNotOptimize(histA.get());
+        benchmark::DoNotOptimize(histB.get());
     }
 }
 

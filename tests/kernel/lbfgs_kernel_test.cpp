@@ -46,3 +46,35 @@ TEST(CorrectionPairKernel, OneBufferAsBothHistoriesHoldsVecA)
 }
 
 }  // namespace
+
+namespace {
+
+// Row by row, histB before histA: what every overlap of the four ranges must
+// give, whichever way the kernel copies.
+void referenceInsert(const double *vecA, const double *vecB, double *histA, double *histB, int32_t m,
+                     int32_t lbfgsEnd)
+{
+    for (int32_t k = 0; k < m; ++k) {
+        histB[(lbfgsEnd - 1) * m + k] = vecB[k];
+        histA[(lbfgsEnd - 1) * m + k] = vecA[k];
+    }
+}
+
+TEST(CorrectionPairKernel, VectorsInsideTheHistoryCopyRowByRow)
+{
+    // vecA and vecB taken from the history itself, overlapping the written
+    // column or not.
+    for (int offset = 0; offset < 9; ++offset) {
+        std::vector<double> expected(12), actual(12);
+        for (int i = 0; i < 12; ++i)
+            expected[i] = actual[i] = i + 1;
+        std::vector<double> otherExpected(expected), otherActual(actual);
+        referenceInsert(expected.data() + offset, otherExpected.data() + 2, expected.data(), otherExpected.data(), 3,
+                        2);
+        insertCorrectionPair(actual.data() + offset, otherActual.data() + 2, actual.data(), otherActual.data(), 3, 2);
+        EXPECT_EQ(actual, expected) << "vecA at offset " << offset;
+        EXPECT_EQ(otherActual, otherExpected) << "vecA at offset " << offset;
+    }
+}
+
+}  // namespace
