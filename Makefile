@@ -2,10 +2,15 @@
 # make test   set up, build and run every test (what CI runs)
 # make demo   set up, build and run the Octave demo
 # make bench  build and run the kernel benchmarks, print ratios, plot
+# make fuzz   fuzz every module's entry for FUZZ_LONG seconds each
 BUILD ?= build
 JOBS ?= 2
+SANITIZE_BUILD = $(BUILD)/sanitize
+FUZZ_BUILD = $(BUILD)/fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_LONG ?= 300
 
-.PHONY: all setup configure test demo clean
+.PHONY: all setup configure test demo clean sanitize-build fuzz-build fuzz
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -16,8 +21,26 @@ setup:
 configure: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
-test: all
+# The tests of the sanitizer build and the short fuzz runs come first; the
+# main build's tests close the run.
+test: all sanitize-build fuzz-build
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize-build: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DCONEMEX_SANITIZE=ON -DCONEMEX_OCTAVE=OFF -DCONEMEX_LEGACY=OFF >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+fuzz-build: setup
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCONEMEX_FUZZ=ON \
+	    -DCONEMEX_OCTAVE=OFF -DCONEMEX_LEGACY=OFF -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: FUZZ_SECONDS = $(FUZZ_LONG)
+fuzz: fuzz-build
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -R _fuzz --verbose | grep -E 'stat::number_of_executed_units|Test #|ERROR|SUMMARY'
 
 demo: all
 	octave-cli --no-gui --norc --quiet demo/demo.m $(abspath $(BUILD))

@@ -24,11 +24,11 @@
 %     (none): "lbfgs_end must be int32"  lbfgs_end of another class
 %     pairstash:notEnoughInputs  fewer than six inputs
 %     pairstash:badClass         vecA, vecB, histA or histB not a real full
-%                                double array
+%                                double array, or ignored not a numeric scalar
 %     pairstash:notInPlace       histA or histB held in a form whose storage
 %                                is a private copy (for instance a range such
 %                                as 1:5), so the write would be lost
-%     pairstash:badColumn        lbfgs_end outside 1 .. columns of histA
+%     pairstash:badColumn        lbfgs_end empty or outside 1 .. columns of histA
 %     pairstash:tooShort         vecA or vecB shorter than m, or histB shorter
 %                                than lbfgs_end * m
 %     pairstash:tooLarge         a position beyond 2^31 - 1

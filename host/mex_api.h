@@ -54,6 +54,9 @@ double mxGetScalar(const mxArray *array);
 bool mxIsClass(const mxArray *array, const char *className);
 bool mxIsSparse(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
+bool mxIsNumeric(const mxArray *array);
+bool mxIsLogical(const mxArray *array);
+bool mxIsChar(const mxArray *array);
 // End the call with an error; neither returns.
 HOST_NORETURN void mexErrMsgTxt(const char *message);
 HOST_NORETURN void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);

@@ -21,6 +21,14 @@ int32_t truncateToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
+// Whether the host can give the array's value as a scalar: a host may refuse
+// to for an empty array or a container, and then ends the call with an error
+// of its own that does not say which argument was wrong.
+bool holdsScalar(const mxArray *array)
+{
+    return mxGetNumberOfElements(array) > 0 && (mxIsNumeric(array) || mxIsLogical(array) || mxIsChar(array));
+}
+
 void requireRealDouble(const char *name, const mxArray *array)
 {
     if (!mxIsClass(array, "double") || mxIsSparse(array) || mxIsComplex(array))
@@ -46,10 +54,19 @@ void mexFunction(int /*nlhs*/, mxArray * /*plhs*/[], int nrhs, const mxArray *pr
     const double *vecB = mxGetPr(prhs[1]);
     double *histA = mxGetPr(prhs[2]);
     double *histB = mxGetPr(prhs[3]);
-    (void)mxGetScalar(prhs[4]);
-    const int32_t lbfgs_end = truncateToInt32(mxGetScalar(prhs[5]));
+    // Arguments 5 and 6 are read before the class test, as far as they hold
+    // a value; what does not is refused after it, so the test keeps its turn.
+    const bool ignoredReadable = holdsScalar(prhs[4]);
+    if (ignoredReadable)
+        (void)mxGetScalar(prhs[4]);
+    const bool endReadable = holdsScalar(prhs[5]);
+    const int32_t lbfgs_end = endReadable ? truncateToInt32(mxGetScalar(prhs[5])) : 0;
     if (!mxIsClass(prhs[5], "int32"))
         mexErrMsgTxt("lbfgs_end must be int32");
+    if (!ignoredReadable)
+        raiseArgumentError(module, "badClass", "ignored must be a numeric scalar");
+    if (!endReadable)
+        raiseArgumentError(module, "badColumn", "lbfgs_end is empty");
 
     requireRealDouble("vecA", prhs[0]);
     requireRealDouble("vecB", prhs[1]);

@@ -21,7 +21,7 @@ module_flags="$c_flags -std=c++17 -fno-exceptions -fno-rtti"
 box_sources="$src/projection/boxclamp.cpp $src/projection/projection_entry.cpp $src/projection/max_norm_rule.cpp $src/projection/magnitude_heap.cpp"
 ball_sources="$src/projection/ballshrink.cpp $src/projection/projection_entry.cpp $src/projection/euclidean_rule.cpp"
 host_sources="$src/host/host_errors.cpp $src/host/adapter_direct.cpp"
-runner_sources="$src/tests/runner/case_runner.cpp $src/tests/support/case_table.cpp"
+runner_sources="$src/tests/runner/case_runner.cpp $src/tests/support/case_table.cpp $src/tests/support/standin_inputs.cpp"
 
 # ---- 32-bit Linux ----
 cd "$out/linux32"
@@ -74,7 +74,7 @@ cd "$out/macos"
 stub() {  # library, install name, symbols
   sed -e "s|@INSTALL_NAME@|$2|" -e "s|@SYMBOLS@|$3|" "$src/legacy/host_library.tbd.in" > "$1.tbd"
 }
-stub libmx '@loader_path/libmx.dylib' '_mxGetPr, _mxGetDimensions_700, _mxGetNumberOfDimensions_700, _mxGetNumberOfElements, _mxCreateNumericArray_700, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsSparse, _mxIsComplex'
+stub libmx '@loader_path/libmx.dylib' '_mxGetPr, _mxGetDimensions_700, _mxGetNumberOfDimensions_700, _mxGetNumberOfElements, _mxCreateNumericArray_700, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsSparse, _mxIsComplex, _mxIsNumeric, _mxIsLogical, _mxIsChar'
 stub libmex '@loader_path/libmex.dylib' '_mexErrMsgTxt, _mexErrMsgIdAndTxt'
 stub libmat '@loader_path/libmat.dylib' '_standinMatLibrary'
 stub libSystem '/usr/lib/libSystem.B.dylib' 'dyld_stub_binder, _memcpy, _memset, ___stack_chk_fail, ___stack_chk_guard'

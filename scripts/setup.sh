@@ -9,7 +9,7 @@ packages=(
   octave liboctave-dev
   gcc-multilib g++-multilib
   g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
-  clang lld llvm
+  clang lld llvm libclang-rt-14-dev
   gnuplot-nox valgrind
 )
 

@@ -22,7 +22,21 @@ struct mxArray_tag {
 
 namespace {
 
+// Guard bytes catch writes outside an array in plain builds. Under
+// AddressSanitizer there are none, so that it sees every access, reads too,
+// outside the exact storage.
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_SANITIZED 1
+#endif
+#endif
+#ifdef STANDIN_SANITIZED
+const size_t guardBytes = 0;
+#else
 const size_t guardBytes = 64;
+#endif
 const unsigned char guardPattern = 0xA5;
 
 struct CallocBlock {
@@ -61,7 +75,8 @@ void fault(const std::string &what)
 
 unsigned char *guardedAllocate(size_t bytes)
 {
-    unsigned char *start = static_cast<unsigned char *>(std::malloc(bytes + 2 * guardBytes));
+    // At least one byte, so that an empty array still has a distinct address.
+    unsigned char *start = static_cast<unsigned char *>(std::malloc(bytes + 2 * guardBytes + (bytes == 0)));
     if (start == nullptr)
         return nullptr;
     std::memset(start, guardPattern, guardBytes);
@@ -331,6 +346,13 @@ bool mxIsClass(const mxArray *array, const char *className)
 
 bool mxIsSparse(const mxArray *array) { return array->sparse; }
 bool mxIsComplex(const mxArray *array) { return array->imag != nullptr; }
+bool mxIsLogical(const mxArray *array) { return array->className == "logical"; }
+bool mxIsChar(const mxArray *array) { return array->className == "char"; }
+bool mxIsNumeric(const mxArray *array)
+{
+    const std::string &name = array->className;
+    return name == "double" || name == "single" || name.compare(0, 3, "int") == 0 || name.compare(0, 4, "uint") == 0;
+}
 
 bool hostWritesReachCaller(const mxArray *array) { return array->writesReachCaller; }
 

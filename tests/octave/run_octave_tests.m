@@ -12,7 +12,7 @@ function failures = run_octave_tests(module_dir, cases_dir)
       results = record(results, c.source, [c.module ' ' c.name], run_case(c));
     end
   end
-  checks = octave_checks();
+  checks = [octave_checks(); hostile_inputs()];
   for k = 1:size(checks, 1)
     results = record(results, 'octave_checks', checks{k, 1}, checks{k, 2});
   end
@@ -57,7 +57,7 @@ function problem = run_case(c)
       problem = sprintf('error message "%s", expected "%s"', err.message, c.message);
     elseif ~strncmp(err.message, [c.module ': '], numel(c.module) + 2)
       problem = ['error message does not name the module: ' err.message];
-    elseif ~same_bits_all(args, before)
+    elseif ~inputs_unchanged(args, before)
       problem = 'an input changed although the call failed';
     end
     return;
@@ -91,7 +91,7 @@ function problem = run_case(c)
     end
   end
   for k = 1:numel(args)
-    if ~any(strcmp(written, c.labels{k})) && ~same_bits_all(args(k), before(k))
+    if ~any(strcmp(written, c.labels{k})) && ~inputs_unchanged(args(k), before(k))
       problem = ['input ' c.labels{k} ' changed'];
       return;
     end
@@ -101,20 +101,4 @@ end
 function ok = same_bits(actual, expected, anyNaN)
   actual = double(actual(:));
   ok = (typecast(actual, 'uint64') == typecast(expected(:), 'uint64')) | (anyNaN(:) & isnan(actual));
-end
-
-function ok = same_bits_all(a, b)
-  ok = true;
-  for k = 1:numel(a)
-    x = a{k};
-    z = b{k};
-    if ~strcmp(class(x), class(z)) || ~isequal(size(x), size(z)) || issparse(x) ~= issparse(z)
-      ok = false;
-    elseif isfloat(x) && ~issparse(x)
-      ok = ok && isequal(typecast(real(x(:)), 'uint8'), typecast(real(z(:)), 'uint8')) ...
-              && isequal(typecast(imag(x(:)), 'uint8'), typecast(imag(z(:)), 'uint8'));
-    else
-      ok = ok && isequal(x, z);
-    end
-  end
 end

@@ -21,6 +21,7 @@
 
 #include "../../host/standin/standin_host.h"
 #include "../support/case_table.h"
+#include "../support/standin_inputs.h"
 
 namespace {
 
@@ -67,47 +68,6 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
     return loaded;
 }
 
-template <typename T>
-void storeAs(void *data, size_t index, double value)
-{
-    const T converted = static_cast<T>(value);
-    std::memcpy(static_cast<unsigned char *>(data) + index * sizeof(T), &converted, sizeof(T));
-}
-
-mxArray *makeArray(const CaseArgument &argument)
-{
-    mxArray *array = standinCreateArray(argument.className.c_str(), static_cast<int>(argument.dims.size()),
-                                        argument.dims.data(), argument.complex, argument.sparse);
-    void *data = standinRealData(array);
-    const std::string &name = argument.className;
-    for (size_t i = 0; i < argument.values.size(); ++i) {
-        const double value = argument.values[i].value;
-        if (name == "double") storeAs<double>(data, i, value);
-        else if (name == "single") storeAs<float>(data, i, value);
-        else if (name == "int32") storeAs<int32_t>(data, i, value);
-        else if (name == "int64") storeAs<int64_t>(data, i, value);
-        else if (name == "char") storeAs<uint16_t>(data, i, value);
-        else storeAs<uint8_t>(data, i, value);
-        if (argument.complex)
-            storeAs<double>(standinImagData(array), i, 1.0);
-    }
-    if (argument.copied)
-        standinSetWritesReachCaller(array, 0);
-    return array;
-}
-
-std::vector<unsigned char> snapshot(mxArray *array)
-{
-    const size_t bytes = standinByteCount(array);
-    std::vector<unsigned char> copy(2 * bytes);
-    if (bytes > 0) {
-        std::memcpy(copy.data(), standinRealData(array), bytes);
-        if (standinImagData(array) != nullptr)
-            std::memcpy(copy.data() + bytes, standinImagData(array), bytes);
-    }
-    return copy;
-}
-
 // Compares every listed value against data; returns a description of the
 // first mismatch, or "" when all match.
 std::string compareValues(const std::string &target, const std::vector<CaseValue> &expected, const double *data,
@@ -128,7 +88,7 @@ std::string runCase(const TableCase &entry, MexEntry mexEntry)
 {
     std::vector<mxArray *> inputs;
     for (const CaseArgument &argument : entry.arguments)
-        inputs.push_back(makeArray(argument));
+        inputs.push_back(makeStandinArray(argument));
     std::vector<std::vector<unsigned char>> before;
     for (mxArray *input : inputs)
         before.push_back(snapshot(input));

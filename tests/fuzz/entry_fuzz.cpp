@@ -1,0 +1,101 @@
+// Fuzz target for one module's entry (FUZZ_MODULE names it), driven through
+// the stand-in host with inputs decoded from the fuzzer's bytes. Every run
+// checks: no write outside an array and no bad free (the host's guards, and
+// the sanitizers), no scratch left live; a failed call changed no input and
+// took no memory; a successful projection set y with the shape of x and equal,
+// bit for bit, to the kernel run on the same inputs with the documented sort.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../host/standin/standin_host.h"
+#include "../../projection/euclidean_rule.h"
+#include "../../projection/max_norm_rule.h"
+#include "../../projection/project_groups.h"
+#include "../support/standin_inputs.h"
+#include "fuzz_input.h"
+
+namespace {
+
+const std::string module = FUZZ_MODULE;
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "%s fuzz: %s\n", module.c_str(), what.c_str());
+    std::abort();
+}
+
+// What the kernel gives for inputs that passed the entry's checks.
+std::vector<double> expectedProjection(const std::vector<mxArray *> &inputs)
+{
+    const int32_t G = static_cast<int32_t>(standinDimension(inputs[1], 0)) - 1;
+    const int32_t n = static_cast<int32_t>(standinDimension(inputs[0], 0)) - G;
+    GroupLayout layout{n, G, static_cast<const double *>(standinRealData(inputs[0])),
+                       static_cast<const int32_t *>(standinRealData(inputs[1])),
+                       static_cast<const int32_t *>(standinRealData(inputs[2]))};
+    std::vector<double> y(static_cast<size_t>(n + G));
+    if (module == "boxclamp") {
+        const size_t scratch = standinByteCount(inputs[2]) / sizeof(int32_t) + static_cast<size_t>(n) + 2;
+        std::vector<double> memberValues(scratch), magnitudes(scratch);
+        projectGroups(layout, y.data(), [&](const GroupLayout &l, int32_t g, double *out) {
+            projectMaxNormGroupSorted(l, g, out, memberValues.data(), magnitudes.data());
+        });
+    } else {
+        projectGroups(layout, y.data(), projectEuclideanGroup);
+    }
+    return y;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::vector<CaseArgument> arguments = decodeFuzzInput(data, size);
+    std::vector<mxArray *> inputs;
+    std::vector<std::vector<unsigned char>> before;
+    for (const CaseArgument &argument : arguments) {
+        inputs.push_back(makeStandinArray(argument));
+        before.push_back(snapshot(inputs.back()));
+    }
+    mxArray *outputs[1] = {nullptr};
+    const int failed = standinCall(mexFunction, 1, outputs, static_cast<int>(inputs.size()),
+                                   const_cast<const mxArray **>(inputs.data()));
+    if (standinFaults() != 0)
+        fail(standinFaultLog());
+    if (standinLeakedAllocations() != 0)
+        fail("mxCalloc storage left live");
+    const bool projection = module != "pairstash";
+    if (failed) {
+        const std::string identifier = standinErrorIdentifier();
+        if (identifier.compare(0, module.size() + 1, module + ":") != 0 &&
+            std::strcmp(standinErrorMessage(), "lbfgs_end must be int32") != 0)
+            fail("unexpected error " + identifier + ": " + standinErrorMessage());
+        if (standinCallAllocations() != 0 || standinCallCreations() != 0)
+            fail("memory taken before an error");
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (snapshot(inputs[i]) != before[i])
+                fail("a failed call changed an input");
+        }
+    } else if (projection) {
+        if (outputs[0] == nullptr || standinDimension(outputs[0], 0) != standinDimension(inputs[0], 0) ||
+            standinDimension(outputs[0], 1) != standinDimension(inputs[0], 1))
+            fail("y missing or not shaped like x");
+        const std::vector<double> expected = expectedProjection(inputs);
+        if (!expected.empty() &&
+            std::memcmp(expected.data(), standinRealData(outputs[0]), expected.size() * sizeof(double)) != 0)
+            fail("y differs from the kernel's");
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (snapshot(inputs[i]) != before[i])
+                fail("a projection changed an input");
+        }
+    } else if (outputs[0] != nullptr || standinCallAllocations() != 0 || standinCallCreations() != 0) {
+        fail("pairstash set an output or took memory");
+    }
+    if (!failed)
+        standinDestroyArray(outputs[0]);
+    for (mxArray *input : inputs)
+        standinDestroyArray(input);
+    return 0;
+}
