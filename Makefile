@@ -2,6 +2,7 @@
 # make test   set up, build and run every test (what CI runs)
 # make demo   set up, build and run the Octave demo
 # make bench  build and run the kernel benchmarks, print ratios, plot
+# make dist   write the Octave package build/dist/conetools-<version>.tar.gz
 # make fuzz   fuzz every module's entry for FUZZ_LONG seconds each
 BUILD ?= build
 JOBS ?= 2
@@ -10,7 +11,7 @@ FUZZ_BUILD = $(BUILD)/fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_LONG ?= 300
 
-.PHONY: all setup configure test demo clean sanitize-build fuzz-build fuzz
+.PHONY: all setup configure test demo dist clean sanitize-build fuzz-build fuzz
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,6 +42,9 @@ fuzz-build: setup
 fuzz: FUZZ_SECONDS = $(FUZZ_LONG)
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -R _fuzz --verbose | grep -E 'stat::number_of_executed_units|Test #|ERROR|SUMMARY'
+
+dist: configure
+	cmake --build $(BUILD) --target octave_package -j $(JOBS)
 
 demo: all
 	octave-cli --no-gui --norc --quiet demo/demo.m $(abspath $(BUILD))

@@ -37,3 +37,25 @@ add_octave_module(pairstash lbfgs/pairstash.cpp lbfgs/insert_correction_pair.cpp
 add_test(NAME octave_tests
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${CMAKE_SOURCE_DIR}/tests/octave'); exit(run_octave_tests('${OCTAVE_OUT}', '${CASES_DIR}'))")
+
+# The Octave package (make dist), installed, loaded and tested in a scratch
+# prefix; and the host-language build script, run into a scratch folder.
+file(STRINGS ${CMAKE_SOURCE_DIR}/package/DESCRIPTION PACKAGE_VERSION_LINE REGEX "^Version: ")
+string(REPLACE "Version: " "" PACKAGE_VERSION "${PACKAGE_VERSION_LINE}")
+set(PACKAGE_TARBALL ${CMAKE_BINARY_DIR}/dist/conetools-${PACKAGE_VERSION}.tar.gz)
+file(GLOB_RECURSE PACKAGE_INPUTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/package/* ${CMAKE_SOURCE_DIR}/help/* ${CMAKE_SOURCE_DIR}/tests/octave/*
+  ${CMAKE_SOURCE_DIR}/tests/cases/* ${CMAKE_SOURCE_DIR}/host/*.h ${CMAKE_SOURCE_DIR}/host/*.cpp
+  ${CMAKE_SOURCE_DIR}/projection/* ${CMAKE_SOURCE_DIR}/lbfgs/*)
+add_custom_command(OUTPUT ${PACKAGE_TARBALL}
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/make_dist.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/dist
+  DEPENDS ${PACKAGE_INPUTS} ${CMAKE_SOURCE_DIR}/scripts/make_dist.sh
+  COMMENT "Writing the Octave package ${PACKAGE_TARBALL}")
+add_custom_target(octave_package ALL DEPENDS ${PACKAGE_TARBALL})
+
+add_test(NAME octave_package
+  COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet ${CMAKE_SOURCE_DIR}/tests/octave/package_test.m
+          ${PACKAGE_TARBALL} ${CMAKE_BINARY_DIR}/package-scratch)
+add_test(NAME octave_build_script
+  COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
+          "addpath('${CMAKE_SOURCE_DIR}'); addpath('${CMAKE_SOURCE_DIR}/tests/octave'); build_modules('${CMAKE_BINARY_DIR}/build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")

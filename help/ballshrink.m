@@ -1,4 +1,4 @@
-% BALLSHRINK  Project grouped variables onto Euclidean-norm (second-order) cones.
+% BALLSHRINK  Euclidean-norm (second-order) cone projection of grouped variables and their bounds.
 %
 %   y = ballshrink(x, groupStart, groupMembers)
 %

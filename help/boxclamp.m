@@ -1,4 +1,4 @@
-% BOXCLAMP  Project grouped variables onto max-norm cones.
+% BOXCLAMP  Max-norm cone projection of grouped variables and their bounds.
 %
 %   y = boxclamp(x, groupStart, groupMembers)
 %

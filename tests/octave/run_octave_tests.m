@@ -1,10 +1,13 @@
 % RUN_OCTAVE_TESTS  Run every Octave-side test of the built modules.
 %   failures = run_octave_tests(module_dir, cases_dir) runs the shared case
-%   table through the modules in module_dir, then the checks that only a real
+%   table through the modules in module_dir (those on the path when it is
+%   empty), then the checks that only a real
 %   host can show (in-place writes, storage the host copies, help texts), and
 %   prints a closing "N passed, M failed" line. Returns the number of failures.
 function failures = run_octave_tests(module_dir, cases_dir)
-  addpath(module_dir);
+  if ~isempty(module_dir)
+    addpath(module_dir);
+  end
   results = [0 0];
   for file = {'projection.cases', 'pairstash.cases'}
     cases = read_case_table(fullfile(cases_dir, file{1}));

@@ -1,0 +1,30 @@
+#!/bin/bash
+# Writes the Octave package build/dist/conetools-<version>.tar.gz:
+# DESCRIPTION, INDEX, COPYING, inst/ (the self-test and the case table) and
+# src/ (the sources, the help texts and a Makefile that uses mkoctfile --mex
+# and puts the help texts beside the compiled functions).
+# Usage: make_dist.sh SOURCE_DIR DIST_DIR
+set -euo pipefail
+src=$(realpath "$1")
+dist=$(realpath -m "$2")
+version=$(sed -n 's/^Version: //p' "$src/package/DESCRIPTION")
+name=conetools-$version
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+root=$stage/$name
+mkdir -p "$root/inst/private" "$root/inst/cases" "$root/src"
+cp "$src/package/DESCRIPTION" "$src/package/INDEX" "$src/package/COPYING" "$root/"
+cp "$src/package/conetools_selftest.m" "$root/inst/"
+mkdir -p "$root/src/help"
+cp "$src"/help/*.m "$root/src/help/"
+cp "$src"/tests/octave/*.m "$root/inst/private/"
+cp "$src"/tests/cases/*.cases "$root/inst/cases/"
+cp "$src/package/src.mk" "$root/src/Makefile"
+for dir in host projection lbfgs; do
+  mkdir -p "$root/src/$dir"
+  cp "$src/$dir"/*.h "$src/$dir"/*.cpp "$root/src/$dir/" 2>/dev/null || true
+done
+rm -rf "$root/src/host/standin" "$root/src/host/adapter_direct.cpp"
+mkdir -p "$dist"
+tar -czf "$dist/$name.tar.gz" -C "$stage" "$name"
+echo "$dist/$name.tar.gz"
