@@ -59,3 +59,7 @@ add_test(NAME octave_package
 add_test(NAME octave_build_script
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${CMAKE_SOURCE_DIR}'); addpath('${CMAKE_SOURCE_DIR}/tests/octave'); build_modules('${CMAKE_BINARY_DIR}/build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")
+
+# The demo must still recover the true groups with both cones.
+add_test(NAME octave_demo
+  COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet ${CMAKE_SOURCE_DIR}/demo/demo.m ${CMAKE_BINARY_DIR})

@@ -10,7 +10,7 @@ packages=(
   gcc-multilib g++-multilib
   g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
   clang lld llvm libclang-rt-14-dev
-  gnuplot-nox valgrind
+  gnuplot-nox fonts-freefont-otf valgrind
 )
 
 installed() {
