@@ -56,39 +56,59 @@ void quickSort(double *values, int32_t lo, int32_t hi)
 
 namespace {
 
-// Gathers the members (step 1) and tests whether the group lies inside its
-// cone, copying it when it does. Returns k, or -1 when the group was inside.
-int32_t gatherOrCopyInside(const GroupLayout &layout, int32_t g, double *y, double *memberValues)
+// One pass over a group's members: their values (memberValues[0 .. k-1]) and
+// magnitudes (magnitudes[0 .. k-1]), whether any magnitude exceeds the bound,
+// whether one is NaN, and the two largest of the magnitudes with the
+// appended 0, which decide the first candidate of the search.
+struct GatheredGroup {
+    int32_t k;
+    bool inside;
+    bool anyNaN;
+    double largest;
+    double secondLargest;
+};
+
+GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues, double *magnitudes)
 {
     const double *x = layout.x;
-    const int32_t *members = layout.groupMembers;
-    const int32_t first = layout.groupStart[g];
-    const int32_t end = layout.groupStart[g + 1];
-    int32_t k = 0;
-    for (int32_t p = first; p < end; ++p)
-        memberValues[k++] = x[members[p]];
     const double t = x[layout.n + g];
-    for (int32_t i = 0; i < k; ++i) {
-        if (absolute(memberValues[i]) > t)
-            return k;
+    GatheredGroup group{0, true, false, 0.0, -1.0};
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p) {
+        const double value = x[layout.groupMembers[p]];
+        const double magnitude = absolute(value);
+        memberValues[group.k] = value;
+        magnitudes[group.k] = magnitude;
+        ++group.k;
+        group.inside = group.inside && !(magnitude > t);
+        group.anyNaN = group.anyNaN || magnitude != magnitude;
+        // Without branches, so that the loads of the members overlap; only
+        // NaN-free groups use these two.
+        const double displaced = magnitude > group.largest ? group.largest : magnitude;
+        group.largest = magnitude > group.largest ? magnitude : group.largest;
+        group.secondLargest = displaced > group.secondLargest ? displaced : group.secondLargest;
     }
-    for (int32_t p = first; p < end; ++p)
-        y[members[p]] = x[members[p]];
-    y[layout.n + g] = t;
-    return -1;
+    magnitudes[group.k] = 0.0;
+    return group;
+}
+
+void copyGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues)
+{
+    int32_t i = 0;
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+        y[layout.groupMembers[p]] = memberValues[i++];
+    y[layout.n + g] = layout.x[layout.n + g];
 }
 
 // Members whose magnitude reaches cutoff become +-c, the rest are copied;
 // the bound becomes c.
-void clipGroup(const GroupLayout &layout, int32_t g, double *y, double c, double cutoff)
+void clipGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c,
+               double cutoff)
 {
-    const double *x = layout.x;
+    int32_t i = 0;
     for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p) {
-        const int32_t m = layout.groupMembers[p];
-        if (absolute(x[m]) >= cutoff)
-            y[m] = x[m] >= 0 ? c : -c;
-        else
-            y[m] = x[m];
+        const double value = memberValues[i++];
+        const double level = value >= 0 ? c : -c;
+        y[layout.groupMembers[p]] = absolute(value) >= cutoff ? level : value;
     }
     y[layout.n + g] = c;
 }
@@ -105,7 +125,8 @@ void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
 // level c = (t + s) / (l + 2) is positive and exceeds the next magnitude.
 // order.take() hands out the next largest, order.peek() the one after it.
 template <typename Order>
-void thresholdSearch(const GroupLayout &layout, int32_t g, double *y, int32_t k, Order &order)
+void thresholdSearch(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, int32_t k,
+                     Order &order)
 {
     const double t = layout.x[layout.n + g];
     double s = 0.0;
@@ -114,7 +135,7 @@ void thresholdSearch(const GroupLayout &layout, int32_t g, double *y, int32_t k,
         s = s + current;
         const double c = (t + s) / static_cast<double>(l + 2);
         if (c > 0 && c > order.peek()) {
-            clipGroup(layout, g, y, c, current);
+            clipGroup(layout, g, y, memberValues, c, current);
             return;
         }
     }
@@ -140,31 +161,20 @@ struct HeapOrder {
     double peek() const { return values[0]; }
 };
 
-void searchSorted(const GroupLayout &layout, int32_t g, double *y, double *magnitudes, int32_t k)
+void searchSorted(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double *magnitudes,
+                  int32_t k)
 {
     quickSort(magnitudes, 0, k);
     SortedOrder order{magnitudes, 0};
-    thresholdSearch(layout, g, y, k, order);
+    thresholdSearch(layout, g, y, memberValues, k, order);
 }
 
-void searchHeap(const GroupLayout &layout, int32_t g, double *y, double *magnitudes, int32_t k)
+void searchHeap(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double *magnitudes,
+                int32_t k)
 {
     buildMagnitudeHeap(magnitudes, k + 1);
     HeapOrder order{magnitudes, k + 1};
-    thresholdSearch(layout, g, y, k, order);
-}
-
-// Fills magnitudes[0 .. k] (k members and one appended +0.0); returns whether
-// one of them is NaN.
-bool fillMagnitudes(const double *memberValues, int32_t k, double *magnitudes)
-{
-    bool anyNaN = false;
-    for (int32_t i = 0; i < k; ++i) {
-        magnitudes[i] = absolute(memberValues[i]);
-        anyNaN = anyNaN || magnitudes[i] != magnitudes[i];
-    }
-    magnitudes[k] = 0.0;
-    return anyNaN;
+    thresholdSearch(layout, g, y, memberValues, k, order);
 }
 
 }  // namespace
@@ -172,21 +182,32 @@ bool fillMagnitudes(const double *memberValues, int32_t k, double *magnitudes)
 void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, double *memberValues,
                          double *magnitudes)
 {
-    const int32_t k = gatherOrCopyInside(layout, g, y, memberValues);
-    if (k < 0)
+    const GatheredGroup group = gatherGroup(layout, g, memberValues, magnitudes);
+    if (group.inside) {
+        copyGroup(layout, g, y, memberValues);
         return;
-    if (fillMagnitudes(memberValues, k, magnitudes))
-        searchSorted(layout, g, y, magnitudes, k);
-    else
-        searchHeap(layout, g, y, magnitudes, k);
+    }
+    if (group.anyNaN) {
+        searchSorted(layout, g, y, memberValues, magnitudes, group.k);
+        return;
+    }
+    // Most groups clip at the first candidate, which needs only the two
+    // largest magnitudes; the heap is built only when it fails.
+    const double s = 0.0 + group.largest;
+    const double c = (layout.x[layout.n + g] + s) / 2.0;
+    if (c > 0 && c > group.secondLargest) {
+        clipGroup(layout, g, y, memberValues, c, group.largest);
+        return;
+    }
+    searchHeap(layout, g, y, memberValues, magnitudes, group.k);
 }
 
 void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, double *memberValues,
                                double *magnitudes)
 {
-    const int32_t k = gatherOrCopyInside(layout, g, y, memberValues);
-    if (k < 0)
-        return;
-    fillMagnitudes(memberValues, k, magnitudes);
-    searchSorted(layout, g, y, magnitudes, k);
+    const GatheredGroup group = gatherGroup(layout, g, memberValues, magnitudes);
+    if (group.inside)
+        copyGroup(layout, g, y, memberValues);
+    else
+        searchSorted(layout, g, y, memberValues, magnitudes, group.k);
 }
