@@ -20,7 +20,8 @@ function built = build_modules (out_dir)
   entry = {fullfile('projection', 'projection_entry.cpp')};
   modules = {
     'boxclamp',   [{fullfile('projection', 'boxclamp.cpp')}, entry, ...
-                   {fullfile('projection', 'max_norm_rule.cpp'), fullfile('projection', 'magnitude_heap.cpp')}]
+                   {fullfile('projection', 'max_norm_rule.cpp'), fullfile('projection', 'magnitude_heap.cpp'), ...
+                    fullfile('projection', 'level_candidates.cpp')}]
     'ballshrink', [{fullfile('projection', 'ballshrink.cpp')}, entry, {fullfile('projection', 'euclidean_rule.cpp')}]
     'pairstash',  {fullfile('lbfgs', 'pairstash.cpp'), fullfile('lbfgs', 'insert_correction_pair.cpp')}
   };

@@ -19,7 +19,7 @@ all: boxclamp.mex ballshrink.mex pairstash.mex
 
 boxclamp.mex:
 	$(MKOCTFILE) --mex -o $@ projection/boxclamp.cpp $(ENTRY) projection/max_norm_rule.cpp \
-	    projection/magnitude_heap.cpp $(HOST)
+	    projection/magnitude_heap.cpp projection/level_candidates.cpp $(HOST)
 
 ballshrink.mex:
 	$(MKOCTFILE) --mex -o $@ projection/ballshrink.cpp $(ENTRY) projection/euclidean_rule.cpp $(HOST)

@@ -1,4 +1,4 @@
-// The heap search against the documented sort on generated groups without
+// The fast search (candidates above a level estimate, popped from a heap) against the documented sort on generated groups without
 // NaN: every y must match bit for bit. Seeded, so a failure reproduces.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ GeneratedGroup generate(std::mt19937_64 &random)
     std::uniform_int_distribution<int> sizeChoice(0, 3);
     const int sizes[] = {1, 2, 17, 3000};
     const int32_t n = std::uniform_int_distribution<int32_t>(1, sizes[sizeChoice(random)])(random);
-    std::uniform_int_distribution<int> style(0, 5);
+    std::uniform_int_distribution<int> style(0, 6);
+    std::normal_distribution<double> normal;
     const int valueStyle = style(random);
     std::vector<double> palette = {0.0, -0.0, 1.0, -1.0, 2.5, 3.0, -3.0, 1e-300, 1e300, HUGE_VAL, -HUGE_VAL};
     std::uniform_real_distribution<double> real(-10.0, 10.0);
@@ -36,26 +37,33 @@ GeneratedGroup generate(std::mt19937_64 &random)
         case 2: value = palette[random() % palette.size()]; break;            // zeros, infinities
         case 3: value = 4.0; break;                                           // all equal
         case 4: value = static_cast<double>(n - i); break;                    // sorted
+        case 5: value = normal(random); break;                                // as in the benchmarks
         default: value = (i % 7 == 0 ? -1 : 1) * std::ldexp(1.0, static_cast<int>(i % 60) - 30); break;
         }
         group.x.push_back(value);
     }
-    // The bound: negative, zero or positive, or just around the level where
-    // the search passes at the first or at the last candidate.
-    const double bounds[] = {-5.0, 0.0, 1.0, -1e300, real(random) * n, -0.0, 3.9};
-    group.x.push_back(bounds[random() % 7]);
     const int32_t k = std::uniform_int_distribution<int32_t>(1, n + 3)(random);
     group.groupStart = {0, k};
     const bool duplicates = random() % 3 == 0;
     for (int32_t p = 0; p < k; ++p)
         group.groupMembers.push_back(duplicates ? static_cast<int32_t>(random() % n) : p % n);
+    // The bound: negative, zero or positive, around the level where the
+    // search passes at the first or at the last candidate, or within a few
+    // ulps of minus the magnitudes' sum, where the group turns to zero.
+    double sum = 0.0;
+    for (int32_t member : group.groupMembers)
+        sum += std::fabs(group.x[static_cast<size_t>(member)]);
+    const double bounds[] = {-5.0, 0.0, 1.0, -1e300, real(random) * n, -0.0, 3.9,
+                             -sum, std::nextafter(-sum, 0.0), std::nextafter(-sum, -HUGE_VAL),
+                             -sum * (1 + 0x1p-45), -sum * (1 - 0x1p-45)};
+    group.x.push_back(bounds[random() % (sizeof bounds / sizeof bounds[0])]);
     return group;
 }
 
-TEST(MaxNormDifferential, HeapSearchMatchesTheSortBitForBit)
+TEST(MaxNormDifferential, FastSearchMatchesTheSortBitForBit)
 {
     std::mt19937_64 random(20261216);
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < 6000; ++trial) {
         const GeneratedGroup group = generate(random);
         GroupLayout layout;
         layout.G = 1;

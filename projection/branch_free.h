@@ -1,0 +1,103 @@
+// Selections on doubles written so that compilers emit no branch: the
+// members of a group compare at random against a level, and a mispredicted
+// branch per member costs more than the whole arithmetic of the rule.
+// Each gives exactly the value the plain conditional would.
+#ifndef PROJECTION_BRANCH_FREE_H
+#define PROJECTION_BRANCH_FREE_H
+
+#include <stdint.h>
+#include <string.h>
+
+#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
+#include <emmintrin.h>
+#endif
+
+#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
+
+// On x86 the comparisons give all-ones masks in the floating-point
+// registers, and the selections stay there.
+inline __m128d maskedBlend(__m128d mask, double whenTrue, double whenFalse)
+{
+    return _mm_or_pd(_mm_and_pd(mask, _mm_set_sd(whenTrue)), _mm_andnot_pd(mask, _mm_set_sd(whenFalse)));
+}
+
+// a > b ? whenTrue : whenFalse, bit for bit.
+inline double selectIfAbove(double a, double b, double whenTrue, double whenFalse)
+{
+    return _mm_cvtsd_f64(maskedBlend(_mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b)), whenTrue, whenFalse));
+}
+
+// a >= b ? whenTrue : whenFalse, bit for bit.
+inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFalse)
+{
+    return _mm_cvtsd_f64(maskedBlend(_mm_cmpge_sd(_mm_set_sd(a), _mm_set_sd(b)), whenTrue, whenFalse));
+}
+
+// value < 0 ? -level : level.
+inline double signedLike(double value, double level)
+{
+    const __m128d negative = _mm_cmplt_sd(_mm_set_sd(value), _mm_setzero_pd());
+    return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(level), _mm_and_pd(negative, _mm_set_sd(-0.0))));
+}
+
+#else
+
+inline uint64_t bitsOf(double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline double doubleOf(uint64_t bits)
+{
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline double selectBits(bool condition, double whenTrue, double whenFalse)
+{
+    const uint64_t mask = 0 - static_cast<uint64_t>(condition);
+    return doubleOf((bitsOf(whenTrue) & mask) | (bitsOf(whenFalse) & ~mask));
+}
+
+inline double selectIfAbove(double a, double b, double whenTrue, double whenFalse)
+{
+    return selectBits(a > b, whenTrue, whenFalse);
+}
+
+inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFalse)
+{
+    return selectBits(a >= b, whenTrue, whenFalse);
+}
+
+inline double signedLike(double value, double level)
+{
+    return doubleOf(bitsOf(level) ^ (static_cast<uint64_t>(value < 0) << 63));
+}
+
+#endif
+
+// a > b ? a : b and a < b ? a : b. On x86 these are single instructions
+// with exactly these semantics; spelled as intrinsics, since a compiler may
+// turn a pair of them back into a branch.
+inline double larger(double a, double b)
+{
+#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
+#else
+    return a > b ? a : b;
+#endif
+}
+
+inline double smaller(double a, double b)
+{
+#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
+#else
+    return a < b ? a : b;
+#endif
+}
+
+#endif
