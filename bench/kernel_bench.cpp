@@ -45,7 +45,7 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
         problem.groupStart.push_back(g * k);
     problem.y.resize(problem.x.size());
     problem.memberValues.resize(static_cast<size_t>(n));
-    problem.magnitudes.resize(static_cast<size_t>(n) + 1);
+    problem.magnitudes.resize(static_cast<size_t>(n) + 1 + magnitudePadding);
     problem.layout = {n, G, problem.x.data(), problem.groupStart.data(), problem.groupMembers.data()};
     return problem;
 }

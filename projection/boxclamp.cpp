@@ -16,7 +16,7 @@ void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         raiseArgumentError("boxclamp", "tooLarge", "a group of 2^31 - 1 members is beyond what this module can sort");
 
     double *memberValues = static_cast<double *>(mxCalloc(static_cast<size_t>(scratchCount), sizeof(double)));
-    double *magnitudes = static_cast<double *>(mxCalloc(static_cast<size_t>(scratchCount) + 1, sizeof(double)));
+    double *magnitudes = static_cast<double *>(mxCalloc(static_cast<size_t>(scratchCount) + 1 + magnitudePadding, sizeof(double)));
     double *y = createProjectionOutput(plhs, prhs[0]);
     projectGroups(checked.layout, y, [memberValues, magnitudes](const GroupLayout &layout, int32_t g, double *out) {
         projectMaxNormGroup(layout, g, out, memberValues, magnitudes);

@@ -33,6 +33,14 @@ inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFa
     return _mm_cvtsd_f64(maskedBlend(_mm_cmpge_sd(_mm_set_sd(a), _mm_set_sd(b)), whenTrue, whenFalse));
 }
 
+// a <= b ? a : +0.0: the comparison's mask applied to a.
+inline double keepIfAtMost(double a, double b)
+{
+    double kept = a;
+    __asm__("cmplesd %2, %0\n\tandpd %1, %0" : "+&x"(kept) : "x"(a), "x"(b));
+    return kept;
+}
+
 // value < 0 ? -level : level.
 inline double signedLike(double value, double level)
 {
@@ -72,6 +80,11 @@ inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFa
     return selectBits(a >= b, whenTrue, whenFalse);
 }
 
+inline double keepIfAtMost(double a, double b)
+{
+    return a <= b ? a : 0.0;
+}
+
 inline double signedLike(double value, double level)
 {
     return doubleOf(bitsOf(level) ^ (static_cast<uint64_t>(value < 0) << 63));
@@ -79,13 +92,15 @@ inline double signedLike(double value, double level)
 
 #endif
 
-// a > b ? a : b and a < b ? a : b. On x86 these are single instructions
-// with exactly these semantics; spelled as intrinsics, since a compiler may
-// turn a pair of them back into a branch.
+// a > b ? a : b and a < b ? a : b. On x86 each is one instruction with
+// exactly these semantics; it is spelled out, since compilers turn a pair of
+// these conditionals back into a branch, and their intrinsics cost extra
+// moves that clear the unused half of the register.
 inline double larger(double a, double b)
 {
 #if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
-    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
+    __asm__("maxsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
 #else
     return a > b ? a : b;
 #endif
@@ -94,7 +109,8 @@ inline double larger(double a, double b)
 inline double smaller(double a, double b)
 {
 #if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
-    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
+    __asm__("minsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
 #else
     return a < b ? a : b;
 #endif

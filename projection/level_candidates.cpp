@@ -13,20 +13,19 @@ double justBelow(double level)
 LevelCandidates collectCandidates(const double *memberValues, int32_t k, double threshold, double *candidates)
 {
     // Branch-free: every magnitude is written at the next free place and the
-    // place advances only when it is kept.
+    // place advances only when it is kept. A kept magnitude counts as +0.0
+    // towards nextBelow, which is harmless: when anything is left out, the
+    // appended 0 is left out too.
     int32_t count = 0;
-    double nextBelow = -HUGE_VAL;
+    double nextBelow = 0.0;
     for (int32_t i = 0; i < k; ++i) {
         const double magnitude = fabs(memberValues[i]);
-        const bool keep = magnitude > threshold;
         candidates[count] = magnitude;
-        count += keep;
-        nextBelow = larger(selectIfAbove(magnitude, threshold, -HUGE_VAL, magnitude), nextBelow);
+        count += magnitude > threshold;
+        nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
     }
     if (0.0 > threshold)
         candidates[count++] = 0.0;
-    else if (0.0 > nextBelow)
-        nextBelow = 0.0;
     return LevelCandidates{count, count == k + 1, nextBelow};
 }
 
@@ -50,14 +49,15 @@ void narrowCandidates(double t, double largest, double *candidates, LevelCandida
             return;
         threshold = raised;
 
+        // As in collectCandidates: magnitudes are never negative, so the
+        // +0.0 of a kept one never raises nextBelow above what was dropped.
         int32_t count = 0;
-        double nextBelow = kept.everything ? -HUGE_VAL : kept.nextBelow;
+        double nextBelow = kept.everything ? 0.0 : kept.nextBelow;
         for (i = 0; i < kept.count; ++i) {
             const double magnitude = candidates[i];
-            const bool keep = magnitude > threshold;
             candidates[count] = magnitude;
-            count += keep;
-            nextBelow = larger(selectIfAbove(magnitude, threshold, -HUGE_VAL, magnitude), nextBelow);
+            count += magnitude > threshold;
+            nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
         }
         if (count == kept.count)
             return;
@@ -65,19 +65,10 @@ void narrowCandidates(double t, double largest, double *candidates, LevelCandida
     }
 }
 
-MagnitudeSum sumMagnitudes(const double *memberValues, int32_t k)
+double magnitudeSumErrorBound(double sum, int32_t k)
 {
-    double sumEven = 0.0, sumOdd = 0.0;
-    int32_t i = 0;
-    for (; i + 1 < k; i += 2) {
-        sumEven += fabs(memberValues[i]);
-        sumOdd += fabs(memberValues[i + 1]);
-    }
-    if (i < k)
-        sumEven += fabs(memberValues[i]);
-    const double sum = sumEven + sumOdd;
     // Any order's rounded sum of k non-negative terms lies within about
-    // k * 2^-53 * sum of the exact one; twice that apart from each other.
-    // The bound here is four times wider still.
-    return MagnitudeSum{sum, sum * (static_cast<double>(k) + 2) * 0x1p-50};
+    // k * 2^-53 * sum of the exact one, so two orders lie within twice that
+    // of each other. The bound is four times wider still.
+    return sum * (static_cast<double>(k) + 2) * 0x1p-50;
 }

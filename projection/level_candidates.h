@@ -36,12 +36,8 @@ LevelCandidates collectCandidates(const double *memberValues, int32_t k, double 
 // largest is the largest magnitude, which must be among the candidates.
 void narrowCandidates(double t, double largest, double *candidates, LevelCandidates &kept);
 
-// Sum of the magnitudes of memberValues[0 .. k-1] in no fixed order, with a
-// bound on how far any order's rounded sum can lie from it.
-struct MagnitudeSum {
-    double sum;
-    double errorBound;
-};
-MagnitudeSum sumMagnitudes(const double *memberValues, int32_t k);
+// How far the rounded sums of k non-negative magnitudes, added in any two
+// orders, can lie apart, with room to spare; sum is one of them.
+double magnitudeSumErrorBound(double sum, int32_t k);
 
 #endif

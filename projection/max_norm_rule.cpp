@@ -61,26 +61,23 @@ void quickSort(double *values, int32_t lo, int32_t hi)
 namespace {
 
 // One pass over a group's members: their values (memberValues[0 .. k-1]),
-// whether any magnitude exceeds the bound, whether one is NaN, and the two
-// largest of the magnitudes with the appended 0, which decide the first
-// candidate of the search.
+// the largest magnitude, which tells whether the group is inside, and the
+// magnitudes' sum, which is NaN exactly when a member is (magnitudes are
+// non-negative, so no sum of them is otherwise NaN).
 struct GatheredGroup {
-    int32_t k;             // member positions of the group
-    bool inside;           // no magnitude exceeds the bound
-    bool anyNaN;           // some member is NaN
-    double largest;        // largest magnitude, or the appended 0 (NaN-free groups only)
-    double secondLargest;  // the next one in non-increasing order (NaN-free groups only)
+    int32_t k;        // member positions of the group
+    double largest;   // largest magnitude, NaN members skipped; -inf when there is none
+    double sum;       // magnitudes summed in member order (an estimate, not the level's sum)
+    bool inside(double t) const { return !(largest > t); }
+    bool anyNaN() const { return sum != sum; }
 };
 
 GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
 {
     const double *x = layout.x;
-    const double t = x[layout.n + g];
     int32_t k = 0;
-    bool exceeds = false;
-    bool anyNaN = false;
-    double largest = 0.0;
-    double secondLargest = -1.0;
+    double largest = -HUGE_VAL;
+    double sum = 0.0;
     // Without branches, so that the loads of the members overlap. fabs
     // differs from absolute() only in the sign of a zero or a NaN, which no
     // comparison here can see.
@@ -88,13 +85,10 @@ GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberVa
         const double value = x[layout.groupMembers[p]];
         const double magnitude = fabs(value);
         memberValues[k++] = value;
-        exceeds |= magnitude > t;
-        anyNaN |= magnitude != magnitude;
-        const double displaced = smaller(largest, magnitude);
-        largest = larger(magnitude, largest);
-        secondLargest = larger(displaced, secondLargest);
+        largest = larger(magnitude, largest);  // a NaN magnitude loses
+        sum += magnitude;
     }
-    return GatheredGroup{k, !exceeds, anyNaN, largest, secondLargest};
+    return GatheredGroup{k, largest, sum};
 }
 
 void copyGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues)
@@ -120,6 +114,17 @@ void clipGroup(const GroupLayout &layout, int32_t g, double *y, const double *me
     y[layout.n + g] = c;
 }
 
+// clipGroup for a group without NaN members whose cutoff exceeds c: no
+// magnitude lies between the cutoff and c (the next one is below c), so
+// clipping is clamping to [-c, c], and members below c keep their bits.
+void clampGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c)
+{
+    int32_t i = 0;
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+        y[layout.groupMembers[p]] = larger(smaller(memberValues[i++], c), -c);
+    y[layout.n + g] = c;
+}
+
 void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
 {
     for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
@@ -127,26 +132,30 @@ void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
     y[layout.n + g] = 0.0;
 }
 
+// What the threshold search found: the level c and the magnitude at its
+// prefix end, which members must reach to clip.
+struct Level {
+    bool found;
+    double c;
+    double cutoff;
+};
+
 // The threshold search over the first `length` magnitudes in non-increasing
-// order: clips at the first prefix l whose level c = (t + s) / (l + 2) is
-// positive and exceeds the next magnitude, and tells whether it did.
-// order.take() hands out the next largest, order.peek() the one after it.
+// order: the first prefix l whose level c = (t + s) / (l + 2) is positive and
+// exceeds the next magnitude. order.take() hands out the next largest,
+// order.peek() the one after it.
 template <typename Order>
-bool searchLevel(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, int32_t length,
-                 Order &order)
+Level searchLevel(double t, int32_t length, Order &order)
 {
-    const double t = layout.x[layout.n + g];
     double s = 0.0;
     for (int32_t l = 0; l < length; ++l) {
         const double current = order.take();
         s = s + current;
         const double c = (t + s) / static_cast<double>(l + 2);
-        if (c > 0 && c > order.peek()) {
-            clipGroup(layout, g, y, memberValues, c, current);
-            return true;
-        }
+        if (c > 0 && c > order.peek())
+            return Level{true, c, current};
     }
-    return false;
+    return Level{false, 0.0, 0.0};
 }
 
 // magnitudes[0 .. k] sorted by quickSort: the documented order, which also
@@ -178,7 +187,10 @@ void searchSorted(const GroupLayout &layout, int32_t g, double *y, const double 
     magnitudes[k] = 0.0;
     quickSort(magnitudes, 0, k);
     SortedOrder order{magnitudes, 0};
-    if (!searchLevel(layout, g, y, memberValues, k, order))
+    const Level level = searchLevel(layout.x[layout.n + g], k, order);
+    if (level.found)
+        clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
+    else
         zeroGroup(layout, g, y);
 }
 
@@ -201,20 +213,33 @@ inline void orderPair(double &first, double &second)
 }
 
 // Sorts up to 8 candidates into non-increasing order with a fixed network
-// of 19 comparisons, so that no branch depends on their values.
+// of 19 comparisons, so that no branch depends on their values or count:
+// the places after them, up to 8, hold -inf meanwhile (magnitudePadding).
 void sortFewCandidates(double *candidates, int32_t count)
 {
-    double v[8] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (int32_t i = 0; i < count; ++i)
-        v[i] = candidates[i];
-    orderPair(v[0], v[2]); orderPair(v[1], v[3]); orderPair(v[4], v[6]); orderPair(v[5], v[7]);
-    orderPair(v[0], v[4]); orderPair(v[1], v[5]); orderPair(v[2], v[6]); orderPair(v[3], v[7]);
-    orderPair(v[0], v[1]); orderPair(v[2], v[3]); orderPair(v[4], v[5]); orderPair(v[6], v[7]);
-    orderPair(v[2], v[4]); orderPair(v[3], v[5]);
-    orderPair(v[1], v[4]); orderPair(v[3], v[6]);
-    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]);
-    for (int32_t i = 0; i < count; ++i)
-        candidates[i] = v[i];
+    double *padding = candidates + count;
+    padding[0] = padding[1] = padding[2] = padding[3] = -HUGE_VAL;
+    padding[4] = padding[5] = padding[6] = padding[7] = -HUGE_VAL;
+    double v0 = candidates[0], v1 = candidates[1], v2 = candidates[2], v3 = candidates[3];
+    double v4 = candidates[4], v5 = candidates[5], v6 = candidates[6], v7 = candidates[7];
+    orderPair(v0, v2); orderPair(v1, v3); orderPair(v4, v6); orderPair(v5, v7);
+    orderPair(v0, v4); orderPair(v1, v5); orderPair(v2, v6); orderPair(v3, v7);
+    orderPair(v0, v1); orderPair(v2, v3); orderPair(v4, v5); orderPair(v6, v7);
+    orderPair(v2, v4); orderPair(v3, v5);
+    orderPair(v1, v4); orderPair(v3, v6);
+    orderPair(v1, v2); orderPair(v3, v4); orderPair(v5, v6);
+    candidates[0] = v0; candidates[1] = v1; candidates[2] = v2; candidates[3] = v3;
+    candidates[4] = v4; candidates[5] = v5; candidates[6] = v6; candidates[7] = v7;
+}
+
+// Whether values[0 .. count-1] are already non-increasing, as equal or
+// sorted magnitudes come: then they need no heap.
+bool alreadyInOrder(const double *values, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i)
+        if (values[i] > values[i - 1])
+            return false;
+    return true;
 }
 
 // The search over the candidates; true when it settled the group, which it
@@ -222,19 +247,26 @@ void sortFewCandidates(double *candidates, int32_t count)
 bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
                       double *candidates, const LevelCandidates &kept, int32_t k)
 {
+    const double t = layout.x[layout.n + g];
     const int32_t length = kept.everything ? k : kept.count;
-    bool settled;
-    if (kept.count <= 8) {
-        sortFewCandidates(candidates, kept.count);
+    Level level;
+    if (kept.count <= 8 || alreadyInOrder(candidates, kept.count)) {
+        if (kept.count <= 8)
+            sortFewCandidates(candidates, kept.count);
         SortedCandidates order{candidates, 0, kept.count, kept.nextBelow};
-        settled = searchLevel(layout, g, y, memberValues, length, order);
+        level = searchLevel(t, length, order);
     } else {
         buildMagnitudeHeap(candidates, kept.count);
         CandidateOrder order{candidates, kept.count, kept.nextBelow};
-        settled = searchLevel(layout, g, y, memberValues, length, order);
+        level = searchLevel(t, length, order);
     }
-    if (settled)
+    if (level.found) {
+        if (level.cutoff > level.c)
+            clampGroup(layout, g, y, memberValues, level.c);
+        else
+            clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
         return true;
+    }
     if (!kept.everything)
         return false;
     zeroGroup(layout, g, y);
@@ -248,32 +280,25 @@ void projectOutside(const GroupLayout &layout, int32_t g, double *y, const doubl
     const double t = layout.x[layout.n + g];
     const int32_t k = group.k;
 
-    // Many groups clip at the first candidate, which needs only the two
-    // largest magnitudes.
-    const double c = (t + (0.0 + group.largest)) / 2.0;
-    if (c > 0 && c > group.secondLargest) {
-        clipGroup(layout, g, y, memberValues, c, group.largest);
-        return;
-    }
-
-    // The second candidate's level is a first threshold. When it is not
-    // positive, the bound outweighs the largest magnitudes: the group is zero
+    // The first candidate's level is a first threshold. When it is not
+    // positive, the bound outweighs the largest magnitude: the group is zero
     // when it outweighs them all, which the sum in any order settles unless
     // it is too close to call.
-    double threshold = justBelow(((t + group.largest) + group.secondLargest) / 3.0);
+    double threshold = justBelow((t + (0.0 + group.largest)) / 2.0);
     if (!(threshold > 0)) {
-        const MagnitudeSum total = sumMagnitudes(memberValues, k);
-        if (t + total.sum + 2 * total.errorBound <= 0) {
+        const double errorBound = magnitudeSumErrorBound(group.sum, k);
+        if (t + group.sum + 2 * errorBound <= 0) {
             zeroGroup(layout, g, y);
             return;
         }
-        threshold = justBelow((t + total.sum) / static_cast<double>(k + 1));
+        threshold = justBelow((t + group.sum) / static_cast<double>(k + 1));
     }
     if (!(threshold < group.largest))
         threshold = -HUGE_VAL;
 
     LevelCandidates kept = collectCandidates(memberValues, k, threshold, magnitudes);
-    narrowCandidates(t, group.largest, magnitudes, kept);
+    if (kept.count > 8)
+        narrowCandidates(t, group.largest, magnitudes, kept);
     if (searchCandidates(layout, g, y, memberValues, magnitudes, kept, k))
         return;
     // The threshold was above the level after all: search everything.
@@ -287,9 +312,9 @@ void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, double
                          double *magnitudes)
 {
     const GatheredGroup group = gatherGroup(layout, g, memberValues);
-    if (group.inside)
+    if (group.inside(layout.x[layout.n + g]))
         copyGroup(layout, g, y, memberValues);
-    else if (group.anyNaN)
+    else if (group.anyNaN())
         searchSorted(layout, g, y, memberValues, magnitudes, group.k);
     else
         projectOutside(layout, g, y, memberValues, magnitudes, group);
@@ -299,7 +324,7 @@ void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, 
                                double *magnitudes)
 {
     const GatheredGroup group = gatherGroup(layout, g, memberValues);
-    if (group.inside)
+    if (group.inside(layout.x[layout.n + g]))
         copyGroup(layout, g, y, memberValues);
     else
         searchSorted(layout, g, y, memberValues, magnitudes, group.k);

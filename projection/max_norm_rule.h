@@ -7,8 +7,12 @@
 
 #include "group_layout.h"
 
+// Room past a group's magnitudes that the sort of a few candidates fills
+// with -inf, so that it runs without branches on their count.
+const int32_t magnitudePadding = 8;
+
 // Scratch for one call, shared by its groups: memberValues holds at least the
-// largest group's k entries, magnitudes at least k + 1.
+// largest group's k entries, magnitudes at least k + 1 + magnitudePadding.
 void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y,
                          double *memberValues, double *magnitudes);
 

@@ -38,7 +38,7 @@ std::vector<double> expectedProjection(const std::vector<mxArray *> &inputs)
     std::vector<double> y(static_cast<size_t>(n + G));
     if (module == "boxclamp") {
         const size_t scratch = standinByteCount(inputs[2]) / sizeof(int32_t) + static_cast<size_t>(n) + 2;
-        std::vector<double> memberValues(scratch), magnitudes(scratch);
+        std::vector<double> memberValues(scratch), magnitudes(scratch + magnitudePadding);
         projectGroups(layout, y.data(), [&](const GroupLayout &l, int32_t g, double *out) {
             projectMaxNormGroupSorted(l, g, out, memberValues.data(), magnitudes.data());
         });

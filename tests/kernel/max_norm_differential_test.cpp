@@ -72,7 +72,7 @@ TEST(MaxNormDifferential, FastSearchMatchesTheSortBitForBit)
         layout.groupStart = group.groupStart.data();
         layout.groupMembers = group.groupMembers.data();
         const size_t scratch = group.groupMembers.size() + 1;
-        std::vector<double> memberValues(scratch), magnitudes(scratch + 1);
+        std::vector<double> memberValues(scratch), magnitudes(scratch + 1 + magnitudePadding);
         std::vector<double> fast(group.x), reference(group.x);
         projectMaxNormGroup(layout, 0, fast.data(), memberValues.data(), magnitudes.data());
         projectMaxNormGroupSorted(layout, 0, reference.data(), memberValues.data(), magnitudes.data());

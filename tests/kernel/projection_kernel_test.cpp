@@ -40,7 +40,7 @@ TEST(ProjectionKernel, SharedTable)
         std::vector<double> y(x.size() + 1, 0.0);
         if (entry.module == "boxclamp") {
             std::vector<double> memberValues(groupMembers.size() + x.size() + 1);
-            std::vector<double> magnitudes(groupMembers.size() + x.size() + 2);
+            std::vector<double> magnitudes(groupMembers.size() + x.size() + 2 + magnitudePadding);
             projectGroups(layout, y.data(), [&](const GroupLayout &l, int32_t g, double *out) {
                 projectMaxNormGroup(l, g, out, memberValues.data(), magnitudes.data());
             });
