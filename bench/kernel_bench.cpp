@@ -69,6 +69,23 @@ void BM_Floor(benchmark::State &state)
     floorCost(state, problem);
 }
 
+// The memory traffic every projection has besides: copying x into y, then
+// reading x and writing y at every member position, as a group that is
+// copied unchanged does.
+void BM_ScatterFloor(benchmark::State &state)
+{
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    const double *x = problem.x.data();
+    double *y = problem.y.data();
+    for (auto _ : state) {
+        std::memcpy(y, x, problem.x.size() * sizeof(double));
+        for (int32_t member : problem.groupMembers)
+            y[member] = x[member];
+        benchmark::DoNotOptimize(y);
+    }
+}
+
 template <bool sorted>
 void BM_Boxclamp(benchmark::State &state)
 {
@@ -139,6 +156,7 @@ void growingGroups(benchmark::internal::Benchmark *benchmark)
 }  // namespace
 
 BENCHMARK(BM_Floor)->Apply(projectionLayouts)->Apply(growingGroups);
+BENCHMARK(BM_ScatterFloor)->Apply(projectionLayouts);
 BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingGroups);
 BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues})
     ->Apply(growingGroups)->Iterations(1);

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Prints the kernel benchmark ratios (each against its floor from the same
-# run) and plots time against group size into build/bench/groups.png.
+# run) and plots time against group size into build/bench/groups.png. The
+# scatter floor adds the write of y at every member position, which every
+# projection makes and the floor does not.
 # Usage: report.sh RESULTS_CSV OUT_DIR
 set -euo pipefail
 csv=$1
@@ -15,9 +17,14 @@ row "boxclamp, one group of 100,000 equal" "BM_Boxclamp<false>/1/100000/1" "BM_F
 row "boxclamp, one group of 100,000 sorted" "BM_Boxclamp<false>/1/100000/2" "BM_Floor/1/100000/2" floor
 row "documented sort, 100,000 equal" "BM_Boxclamp<true>/1/100000/1/iterations:1" "BM_Boxclamp<false>/1/100000/1" "fast path"
 row "documented sort, 100,000 sorted" "BM_Boxclamp<true>/1/100000/2/iterations:1" "BM_Boxclamp<false>/1/100000/2" "fast path"
+row "boxclamp, 10,000 groups of 10" "BM_Boxclamp<false>/10000/10/0" "BM_ScatterFloor/10000/10/0" "scatter floor"
+row "boxclamp, 100 groups of 1,000" "BM_Boxclamp<false>/100/1000/0" "BM_ScatterFloor/100/1000/0" "scatter floor"
 row "ballshrink, 10,000 groups of 10" "BM_Ballshrink/10000/10/0" "BM_Floor/10000/10/0" floor
 row "ballshrink, 100 groups of 1,000" "BM_Ballshrink/100/1000/0" "BM_Floor/100/1000/0" floor
 row "ballshrink, one group of 100,000 equal" "BM_Ballshrink/1/100000/1" "BM_Floor/1/100000/1" floor
+row "ballshrink, 10,000 groups of 10" "BM_Ballshrink/10000/10/0" "BM_ScatterFloor/10000/10/0" "scatter floor"
+row "ballshrink, 100 groups of 1,000" "BM_Ballshrink/100/1000/0" "BM_ScatterFloor/100/1000/0" "scatter floor"
+row "scatter floor, 10,000 groups of 10" "BM_ScatterFloor/10000/10/0" "BM_Floor/10000/10/0" floor
 row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_PairstashMemcpy/1000000" memcpy
 row "pairstash, m = 1,000,000, 1,000 columns" "BM_Pairstash/1000000/1000" "BM_PairstashMemcpy/1000000" memcpy
 row "pairstash, 1,000 against 10 columns" "BM_Pairstash/1000000/1000" "BM_Pairstash/1000000/10" "10 columns"

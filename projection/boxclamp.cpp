@@ -11,9 +11,11 @@
 void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     const CheckedLayout checked = readGroupLayout("boxclamp", nrhs, prhs);
-    const int32_t scratchCount = checked.largestGroup > checked.layout.n ? checked.largestGroup : checked.layout.n;
-    if (scratchCount == INT32_MAX)
+    if (checked.largestGroup == INT32_MAX)
         raiseArgumentError("boxclamp", "tooLarge", "a group of 2^31 - 1 members is beyond what this module can sort");
+    // Sized for the largest group of this call, so that many small groups
+    // do not take (and zero) scratch as long as x.
+    const int32_t scratchCount = checked.largestGroup > 0 ? checked.largestGroup : 1;
 
     double *memberValues = static_cast<double *>(mxCalloc(static_cast<size_t>(scratchCount), sizeof(double)));
     double *magnitudes = static_cast<double *>(mxCalloc(static_cast<size_t>(scratchCount) + 1 + magnitudePadding, sizeof(double)));
