@@ -56,6 +56,6 @@ clean:
 bench: configure
 	cmake --build $(BUILD) --target kernel_bench -j $(JOBS)
 	mkdir -p $(BUILD)/bench
-	$(BUILD)/kernel_bench --benchmark_min_time=0.2 --benchmark_format=csv > $(BUILD)/bench/results.csv
+	$(BUILD)/kernel_bench --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/results.csv
 	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench
 	octave-cli --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD))

@@ -1,13 +1,14 @@
 #!/bin/bash
 # Prints the kernel benchmark ratios (each against its floor from the same
-# run) and plots time against group size into build/bench/groups.png. The
-# scatter floor adds the write of y at every member position, which every
-# projection makes and the floor does not.
+# run; every time is the median of five repetitions) and plots time against
+# group size into build/bench/groups.png. The scatter floor adds the write of
+# y at every member position, which every projection makes and the floor
+# does not.
 # Usage: report.sh RESULTS_CSV OUT_DIR
 set -euo pipefail
 csv=$1
 out=$2
-time_of() { grep -F "\"$1\"" "$csv" | head -1 | cut -d, -f4; }
+time_of() { grep -F "\"$1_median\"" "$csv" | head -1 | cut -d, -f4; }
 ratio() { awk -v a="$(time_of "$1")" -v b="$(time_of "$2")" 'BEGIN { printf "%10.1f", a / b }'; }
 printf '%-46s %10s %10s\n' "kernel (layout)" "ratio" "against"
 row() { printf '%-46s %s %10s\n' "$1" "$(ratio "$2" "$3")" "$4"; }

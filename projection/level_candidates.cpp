@@ -42,7 +42,7 @@ void narrowCandidates(double t, double largest, double *candidates, LevelCandida
         }
         if (i < kept.count)
             sumEven += candidates[i];
-        const double raised = justBelow((t + (sumEven + sumOdd)) / static_cast<double>(kept.count + 1));
+        const double raised = justBelow((t + (sumEven + sumOdd)) / (static_cast<double>(kept.count) + 1));
         // The largest magnitude is always kept, so the compaction below
         // never empties the candidates (a rounded estimate may overshoot).
         if (!(raised > threshold) || !(raised < largest))

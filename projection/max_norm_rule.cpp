@@ -8,8 +8,10 @@
 // Every comparison is ordered (false against a NaN), so NaN members and
 // bounds take the paths the comparisons give them; the sort's pivot and scan
 // steps are kept exactly, since they decide where a NaN magnitude lands.
-// Groups without a NaN magnitude take the same search over a heap instead of
-// the sort, which is quadratic on ordered or equal magnitudes.
+// Groups without a NaN magnitude search only the magnitudes above a lower
+// bound on the level (level_candidates.h), put in order by a small network
+// or a heap, instead of sorting all of them with the documented sort, which
+// is quadratic on ordered or equal magnitudes.
 #include "max_norm_rule.h"
 
 #include <math.h>
