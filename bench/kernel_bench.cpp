@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -114,13 +115,46 @@ void BM_Ballshrink(benchmark::State &state)
     }
 }
 
+// Page-aligned storage, so that where the allocator puts a buffer (and how
+// its addresses line up with another's, which copies are sensitive to) is
+// the same for the floor and for the kernel.
+struct PageAlignedDoubles {
+    explicit PageAlignedDoubles(size_t count, double value = 0.0)
+        : data(static_cast<double *>(std::aligned_alloc(4096, (count * sizeof(double) + 4095) / 4096 * 4096)))
+    {
+        if (value != 0.0 || count < (1u << 20))
+            std::fill(data, data + count, value);
+    }
+    ~PageAlignedDoubles() { std::free(data); }
+    PageAlignedDoubles(const PageAlignedDoubles &) = delete;
+    PageAlignedDoubles &operator=(const PageAlignedDoubles &) = delete;
+    double *data;
+};
+
 void BM_PairstashMemcpy(benchmark::State &state)
 {
     const size_t m = static_cast<size_t>(state.range(0));
-    std::vector<double> source(2 * m, 1.0), target(2 * m, 0.0);
+    PageAlignedDoubles source(2 * m, 1.0), target(2 * m, 2.0);
     for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), 2 * m * sizeof(double));
-        benchmark::DoNotOptimize(target.data());
+        std::memcpy(target.data, source.data, 2 * m * sizeof(double));
+        benchmark::DoNotOptimize(target.data);
+    }
+}
+
+// The same two block copies into the same column, without the kernel: what
+// the copies cost where the column lies (their speed depends on how source
+// and target line up).
+void BM_PairstashColumnCopies(benchmark::State &state)
+{
+    const size_t m = static_cast<size_t>(state.range(0));
+    const size_t columns = static_cast<size_t>(state.range(1));
+    PageAlignedDoubles vecA(m, 1.0), vecB(m, 2.0), histA(m * columns), histB(m * columns);
+    const size_t column = (columns / 2 - 1) * m;
+    for (auto _ : state) {
+        std::memcpy(histB.data + column, vecB.data, m * sizeof(double));
+        std::memcpy(histA.data + column, vecA.data, m * sizeof(double));
+        benchmark::DoNotOptimize(histA.data);
+        benchmark::DoNotOptimize(histB.data);
     }
 }
 
@@ -130,13 +164,13 @@ void BM_Pairstash(benchmark::State &state)
 {
     const int32_t m = static_cast<int32_t>(state.range(0));
     const int32_t columns = static_cast<int32_t>(state.range(1));
-    std::vector<double> vecA(static_cast<size_t>(m), 1.0), vecB(static_cast<size_t>(m), 2.0);
+    PageAlignedDoubles vecA(static_cast<size_t>(m), 1.0), vecB(static_cast<size_t>(m), 2.0);
     const size_t elements = static_cast<size_t>(m) * static_cast<size_t>(columns);
-    std::unique_ptr<double[]> histA(new double[elements]), histB(new double[elements]);
+    PageAlignedDoubles histA(elements), histB(elements);
     for (auto _ : state) {
-        insertCorrectionPair(vecA.data(), vecB.data(), histA.get(), histB.get(), m, columns / 2);
-        benchmark::DoNotOptimize(histA.get());
-        benchmark::DoNotOptimize(histB.get());
+        insertCorrectionPair(vecA.data, vecB.data, histA.data, histB.data, m, columns / 2);
+        benchmark::DoNotOptimize(histA.data);
+        benchmark::DoNotOptimize(histB.data);
     }
 }
 
@@ -162,6 +196,7 @@ BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 
     ->Apply(growingGroups)->Iterations(1);
 BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000);
+BENCHMARK(BM_PairstashColumnCopies)->Args({1000000, 10});
 BENCHMARK(BM_Pairstash)->Args({1000000, 10})->Args({1000000, 1000});
 
 BENCHMARK_MAIN();

@@ -28,6 +28,7 @@ row "ballshrink, 100 groups of 1,000" "BM_Ballshrink/100/1000/0" "BM_ScatterFloo
 row "scatter floor, 10,000 groups of 10" "BM_ScatterFloor/10000/10/0" "BM_Floor/10000/10/0" floor
 row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_PairstashMemcpy/1000000" memcpy
 row "pairstash, m = 1,000,000, 1,000 columns" "BM_Pairstash/1000000/1000" "BM_PairstashMemcpy/1000000" memcpy
+row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_PairstashColumnCopies/1000000/10" "2 memcpy to the column"
 row "pairstash, 1,000 against 10 columns" "BM_Pairstash/1000000/1000" "BM_Pairstash/1000000/10" "10 columns"
 
 data=$out/groups.dat
@@ -44,7 +45,7 @@ set ylabel "time per call (ns)"
 set logscale xy
 set key top left
 plot "$data" using 1:2 with linespoints title "documented sort", \
-     "$data" using 1:3 with linespoints title "heap search", \
+     "$data" using 1:3 with linespoints title "fast path", \
      "$data" using 1:4 with linespoints title "floor (copy + member reads)"
 PLOT
 echo "plot: $out/groups.png"
