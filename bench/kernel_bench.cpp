@@ -131,6 +131,15 @@ struct PageAlignedDoubles {
     double *data;
 };
 
+// Writes the column once before the timing: its pages are then mapped, as a
+// history in use has them, and first-touch faults (slow on a virtual
+// machine) stay out of the figures, as they do for the memcpy floor.
+void touchColumn(double *histA, double *histB, size_t column, size_t m)
+{
+    std::fill(histA + column, histA + column + m, 0.0);
+    std::fill(histB + column, histB + column + m, 0.0);
+}
+
 void BM_PairstashMemcpy(benchmark::State &state)
 {
     const size_t m = static_cast<size_t>(state.range(0));
@@ -150,6 +159,7 @@ void BM_PairstashColumnCopies(benchmark::State &state)
     const size_t columns = static_cast<size_t>(state.range(1));
     PageAlignedDoubles vecA(m, 1.0), vecB(m, 2.0), histA(m * columns), histB(m * columns);
     const size_t column = (columns / 2 - 1) * m;
+    touchColumn(histA.data, histB.data, column, m);
     for (auto _ : state) {
         std::memcpy(histB.data + column, vecB.data, m * sizeof(double));
         std::memcpy(histA.data + column, vecA.data, m * sizeof(double));
@@ -158,8 +168,8 @@ void BM_PairstashColumnCopies(benchmark::State &state)
     }
 }
 
-// The histories are left unfilled, so only the written column is ever paged
-// in: the cost must not depend on how many columns the histories have.
+// Only the written column of the histories is ever paged in: the cost must
+// not depend on how many columns the histories have.
 void BM_Pairstash(benchmark::State &state)
 {
     const int32_t m = static_cast<int32_t>(state.range(0));
@@ -167,6 +177,8 @@ void BM_Pairstash(benchmark::State &state)
     PageAlignedDoubles vecA(static_cast<size_t>(m), 1.0), vecB(static_cast<size_t>(m), 2.0);
     const size_t elements = static_cast<size_t>(m) * static_cast<size_t>(columns);
     PageAlignedDoubles histA(elements), histB(elements);
+    touchColumn(histA.data, histB.data, static_cast<size_t>(columns / 2 - 1) * static_cast<size_t>(m),
+                static_cast<size_t>(m));
     for (auto _ : state) {
         insertCorrectionPair(vecA.data, vecB.data, histA.data, histB.data, m, columns / 2);
         benchmark::DoNotOptimize(histA.data);
