@@ -21,12 +21,6 @@ inline __m128d maskedBlend(__m128d mask, double whenTrue, double whenFalse)
     return _mm_or_pd(_mm_and_pd(mask, _mm_set_sd(whenTrue)), _mm_andnot_pd(mask, _mm_set_sd(whenFalse)));
 }
 
-// a > b ? whenTrue : whenFalse, bit for bit.
-inline double selectIfAbove(double a, double b, double whenTrue, double whenFalse)
-{
-    return _mm_cvtsd_f64(maskedBlend(_mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b)), whenTrue, whenFalse));
-}
-
 // a >= b ? whenTrue : whenFalse, bit for bit.
 inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFalse)
 {
@@ -68,11 +62,6 @@ inline double selectBits(bool condition, double whenTrue, double whenFalse)
 {
     const uint64_t mask = 0 - static_cast<uint64_t>(condition);
     return doubleOf((bitsOf(whenTrue) & mask) | (bitsOf(whenFalse) & ~mask));
-}
-
-inline double selectIfAbove(double a, double b, double whenTrue, double whenFalse)
-{
-    return selectBits(a > b, whenTrue, whenFalse);
 }
 
 inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFalse)

@@ -32,7 +32,7 @@ LevelCandidates collectCandidates(const double *memberValues, int32_t k, double 
 void narrowCandidates(double t, double largest, double *candidates, LevelCandidates &kept)
 {
     double threshold = -HUGE_VAL;
-    for (int round = 0; round < 4 && kept.count > 16; ++round) {
+    for (int round = 0; round < 4; ++round) {
         // Two partial sums: the estimate need not follow any order.
         double sumEven = 0.0, sumOdd = 0.0;
         int32_t i = 0;
