@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -119,12 +118,12 @@ void BM_Ballshrink(benchmark::State &state)
 // its addresses line up with another's, which copies are sensitive to) is
 // the same for the floor and for the kernel.
 struct PageAlignedDoubles {
-    explicit PageAlignedDoubles(size_t count, double value = 0.0)
+    // Unfilled: no page is mapped until it is written.
+    explicit PageAlignedDoubles(size_t count)
         : data(static_cast<double *>(std::aligned_alloc(4096, (count * sizeof(double) + 4095) / 4096 * 4096)))
     {
-        if (value != 0.0 || count < (1u << 20))
-            std::fill(data, data + count, value);
     }
+    PageAlignedDoubles(size_t count, double value) : PageAlignedDoubles(count) { std::fill(data, data + count, value); }
     ~PageAlignedDoubles() { std::free(data); }
     PageAlignedDoubles(const PageAlignedDoubles &) = delete;
     PageAlignedDoubles &operator=(const PageAlignedDoubles &) = delete;

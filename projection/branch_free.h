@@ -5,17 +5,12 @@
 #ifndef PROJECTION_BRANCH_FREE_H
 #define PROJECTION_BRANCH_FREE_H
 
-#include <stdint.h>
-#include <string.h>
-
-#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
-#include <emmintrin.h>
-#endif
-
 #if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
 
 // On x86 the comparisons give all-ones masks in the floating-point
 // registers, and the selections stay there.
+#include <emmintrin.h>
+
 inline __m128d maskedBlend(__m128d mask, double whenTrue, double whenFalse)
 {
     return _mm_or_pd(_mm_and_pd(mask, _mm_set_sd(whenTrue)), _mm_andnot_pd(mask, _mm_set_sd(whenFalse)));
@@ -42,7 +37,26 @@ inline double signedLike(double value, double level)
     return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(level), _mm_and_pd(negative, _mm_set_sd(-0.0))));
 }
 
+// a > b ? a : b and a < b ? a : b, each one instruction with exactly these
+// semantics. Spelled out, since compilers turn a pair of these conditionals
+// back into a branch, and their intrinsics cost extra moves that clear the
+// unused half of the register.
+inline double larger(double a, double b)
+{
+    __asm__("maxsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline double smaller(double a, double b)
+{
+    __asm__("minsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
 #else
+
+#include <stdint.h>
+#include <string.h>
 
 inline uint64_t bitsOf(double value)
 {
@@ -58,15 +72,10 @@ inline double doubleOf(uint64_t bits)
     return value;
 }
 
-inline double selectBits(bool condition, double whenTrue, double whenFalse)
-{
-    const uint64_t mask = 0 - static_cast<uint64_t>(condition);
-    return doubleOf((bitsOf(whenTrue) & mask) | (bitsOf(whenFalse) & ~mask));
-}
-
 inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFalse)
 {
-    return selectBits(a >= b, whenTrue, whenFalse);
+    const uint64_t mask = 0 - static_cast<uint64_t>(a >= b);
+    return doubleOf((bitsOf(whenTrue) & mask) | (bitsOf(whenFalse) & ~mask));
 }
 
 inline double keepIfAtMost(double a, double b)
@@ -79,30 +88,16 @@ inline double signedLike(double value, double level)
     return doubleOf(bitsOf(level) ^ (static_cast<uint64_t>(value < 0) << 63));
 }
 
-#endif
-
-// a > b ? a : b and a < b ? a : b. On x86 each is one instruction with
-// exactly these semantics; it is spelled out, since compilers turn a pair of
-// these conditionals back into a branch, and their intrinsics cost extra
-// moves that clear the unused half of the register.
 inline double larger(double a, double b)
 {
-#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
-    __asm__("maxsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-#else
     return a > b ? a : b;
-#endif
 }
 
 inline double smaller(double a, double b)
 {
-#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
-    __asm__("minsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-#else
     return a < b ? a : b;
-#endif
 }
+
+#endif
 
 #endif

@@ -4,6 +4,22 @@
 
 #include "branch_free.h"
 
+namespace {
+
+// One step of a branch-free compaction: the magnitude is written at the next
+// free place, which advances only when it exceeds the threshold; one left
+// out may raise nextBelow. A kept one counts as +0.0 towards nextBelow,
+// which is harmless: magnitudes are never negative, and whenever anything is
+// left out, the appended 0 is left out too.
+inline void keepIfAbove(double magnitude, double threshold, double *candidates, int32_t &count, double &nextBelow)
+{
+    candidates[count] = magnitude;
+    count += magnitude > threshold;
+    nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
+}
+
+}  // namespace
+
 double justBelow(double level)
 {
     const double slack = 0x1p-40;
@@ -12,18 +28,10 @@ double justBelow(double level)
 
 LevelCandidates collectCandidates(const double *memberValues, int32_t k, double threshold, double *candidates)
 {
-    // Branch-free: every magnitude is written at the next free place and the
-    // place advances only when it is kept. A kept magnitude counts as +0.0
-    // towards nextBelow, which is harmless: when anything is left out, the
-    // appended 0 is left out too.
     int32_t count = 0;
     double nextBelow = 0.0;
-    for (int32_t i = 0; i < k; ++i) {
-        const double magnitude = fabs(memberValues[i]);
-        candidates[count] = magnitude;
-        count += magnitude > threshold;
-        nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
-    }
+    for (int32_t i = 0; i < k; ++i)
+        keepIfAbove(fabs(memberValues[i]), threshold, candidates, count, nextBelow);
     if (0.0 > threshold)
         candidates[count++] = 0.0;
     return LevelCandidates{count, count == k + 1, nextBelow};
@@ -49,16 +57,10 @@ void narrowCandidates(double t, double largest, double *candidates, LevelCandida
             return;
         threshold = raised;
 
-        // As in collectCandidates: magnitudes are never negative, so the
-        // +0.0 of a kept one never raises nextBelow above what was dropped.
         int32_t count = 0;
         double nextBelow = kept.everything ? 0.0 : kept.nextBelow;
-        for (i = 0; i < kept.count; ++i) {
-            const double magnitude = candidates[i];
-            candidates[count] = magnitude;
-            count += magnitude > threshold;
-            nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
-        }
+        for (i = 0; i < kept.count; ++i)
+            keepIfAbove(candidates[i], threshold, candidates, count, nextBelow);
         if (count == kept.count)
             return;
         kept = LevelCandidates{count, false, nextBelow};

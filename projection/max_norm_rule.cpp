@@ -160,13 +160,15 @@ Level searchLevel(double t, int32_t length, Order &order)
     return Level{false, 0.0, 0.0};
 }
 
-// magnitudes[0 .. k] sorted by quickSort: the documented order, which also
-// fixes the outcome when a magnitude is NaN.
+// Magnitudes already in non-increasing order, then nextBelow, the largest
+// one left out of them (none is when they are all k + 1).
 struct SortedOrder {
     const double *values;
     int32_t next;
+    int32_t count;
+    double nextBelow;
     double take() { return values[next++]; }
-    double peek() const { return values[next]; }
+    double peek() const { return next < count ? values[next] : nextBelow; }
 };
 
 // Candidates without NaN popped from a heap, then the largest magnitude left
@@ -187,24 +189,16 @@ void searchSorted(const GroupLayout &layout, int32_t g, double *y, const double 
     for (int32_t i = 0; i < k; ++i)
         magnitudes[i] = absolute(memberValues[i]);
     magnitudes[k] = 0.0;
+    // The documented order, which also fixes the outcome when a magnitude
+    // is NaN.
     quickSort(magnitudes, 0, k);
-    SortedOrder order{magnitudes, 0};
+    SortedOrder order{magnitudes, 0, k + 1, 0.0};
     const Level level = searchLevel(layout.x[layout.n + g], k, order);
     if (level.found)
         clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
     else
         zeroGroup(layout, g, y);
 }
-
-// A few candidates sorted in place, then the largest magnitude left out.
-struct SortedCandidates {
-    const double *values;
-    int32_t next;
-    int32_t count;
-    double nextBelow;
-    double take() { return values[next++]; }
-    double peek() const { return next < count ? values[next] : nextBelow; }
-};
 
 // Puts the larger of a pair first.
 inline void orderPair(double &first, double &second)
@@ -214,9 +208,12 @@ inline void orderPair(double &first, double &second)
     first = high;
 }
 
-// Sorts up to 8 candidates into non-increasing order with a fixed network
-// of 19 comparisons, so that no branch depends on their values or count:
-// the places after them, up to 8, hold -inf meanwhile (magnitudePadding).
+// Sorts up to networkSize candidates into non-increasing order with a fixed
+// network of 19 comparisons, so that no branch depends on their values or
+// count: the places after them hold -inf meanwhile (magnitudePadding).
+const int32_t networkSize = 8;
+static_assert(magnitudePadding >= networkSize, "the network reads and writes networkSize places");
+
 void sortFewCandidates(double *candidates, int32_t count)
 {
     double *padding = candidates + count;
@@ -234,10 +231,15 @@ void sortFewCandidates(double *candidates, int32_t count)
     candidates[4] = v4; candidates[5] = v5; candidates[6] = v6; candidates[7] = v7;
 }
 
-// Whether values[0 .. count-1] are already non-increasing, as equal or
-// sorted magnitudes come: then they need no heap.
-bool alreadyInOrder(const double *values, int32_t count)
+// Puts few candidates in order and tells whether values[0 .. count-1] are
+// now non-increasing; many are left as they are, and are in order only
+// when they came so (equal or sorted magnitudes), needing no heap.
+bool putInOrder(double *values, int32_t count)
 {
+    if (count <= networkSize) {
+        sortFewCandidates(values, count);
+        return true;
+    }
     for (int32_t i = 1; i < count; ++i)
         if (values[i] > values[i - 1])
             return false;
@@ -252,10 +254,8 @@ bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const dou
     const double t = layout.x[layout.n + g];
     const int32_t length = kept.everything ? k : kept.count;
     Level level;
-    if (kept.count <= 8 || alreadyInOrder(candidates, kept.count)) {
-        if (kept.count <= 8)
-            sortFewCandidates(candidates, kept.count);
-        SortedCandidates order{candidates, 0, kept.count, kept.nextBelow};
+    if (putInOrder(candidates, kept.count)) {
+        SortedOrder order{candidates, 0, kept.count, kept.nextBelow};
         level = searchLevel(t, length, order);
     } else {
         buildMagnitudeHeap(candidates, kept.count);
@@ -299,7 +299,7 @@ void projectOutside(const GroupLayout &layout, int32_t g, double *y, const doubl
         threshold = -HUGE_VAL;
 
     LevelCandidates kept = collectCandidates(memberValues, k, threshold, magnitudes);
-    if (kept.count > 8)
+    if (kept.count > networkSize)
         narrowCandidates(t, group.largest, magnitudes, kept);
     if (searchCandidates(layout, g, y, memberValues, magnitudes, kept, k))
         return;
