@@ -6,8 +6,7 @@ add_executable(write_seeds tests/fuzz/write_seeds.cpp tests/fuzz/fuzz_input.cpp 
 
 set(FUZZ_COMMON tests/fuzz/entry_fuzz.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp
     tests/support/standin_inputs.cpp host/standin/standin_arrays.cpp host/standin/standin_errors.cpp
-    host/host_errors.cpp projection/max_norm_rule.cpp projection/magnitude_heap.cpp projection/level_candidates.cpp
-    projection/euclidean_rule.cpp lbfgs/insert_correction_pair.cpp)
+    host/host_errors.cpp ${KERNEL_SOURCES})
 set(FUZZ_ENTRY_boxclamp projection/boxclamp.cpp projection/projection_entry.cpp)
 set(FUZZ_ENTRY_ballshrink projection/ballshrink.cpp projection/projection_entry.cpp)
 set(FUZZ_ENTRY_pairstash lbfgs/pairstash.cpp)

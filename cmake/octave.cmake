@@ -28,8 +28,8 @@ function(add_octave_module name)
 endfunction()
 
 set(OCTAVE_HOST host/adapter_octave.cpp host/host_errors.cpp)
-add_octave_module(boxclamp projection/boxclamp.cpp projection/projection_entry.cpp
-                  projection/max_norm_rule.cpp projection/magnitude_heap.cpp projection/level_candidates.cpp ${OCTAVE_HOST})
+add_octave_module(boxclamp projection/boxclamp.cpp projection/projection_entry.cpp ${MAX_NORM_RULE_SOURCES}
+                  ${OCTAVE_HOST})
 add_octave_module(ballshrink projection/ballshrink.cpp projection/projection_entry.cpp
                   projection/euclidean_rule.cpp ${OCTAVE_HOST})
 add_octave_module(pairstash lbfgs/pairstash.cpp lbfgs/insert_correction_pair.cpp ${OCTAVE_HOST})
