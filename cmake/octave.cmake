@@ -56,6 +56,18 @@ add_custom_target(octave_package ALL DEPENDS ${PACKAGE_TARBALL})
 add_test(NAME octave_package
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet ${CMAKE_SOURCE_DIR}/tests/octave/package_test.m
           ${PACKAGE_TARBALL} ${CMAKE_BINARY_DIR}/package-scratch)
+# The same on the Octave of other Debian releases, each in a minimal chroot
+# of that release kept in the cache folder: Debian 13 (Octave 9) and
+# unstable (Octave 11). Making a chroot takes a few minutes, once.
+foreach(release debian13:trixie unstable:sid)
+  string(REPLACE ":" ";" release_parts ${release})
+  list(GET release_parts 0 release_name)
+  list(GET release_parts 1 release_suite)
+  add_test(NAME octave_package_${release_name}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/octave/package_on_release.sh ${release_suite} ${PACKAGE_TARBALL})
+  set_tests_properties(octave_package_${release_name} PROPERTIES TIMEOUT 1800)
+endforeach()
+
 add_test(NAME octave_build_script
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${CMAKE_SOURCE_DIR}'); addpath('${CMAKE_SOURCE_DIR}/tests/octave'); build_modules('${CMAKE_BINARY_DIR}/build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")

@@ -52,6 +52,7 @@ void *mxCalloc(size_t count, size_t elementSize);
 void mxFree(void *pointer);
 double mxGetScalar(const mxArray *array);
 bool mxIsClass(const mxArray *array, const char *className);
+bool mxIsDouble(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
 bool mxIsNumeric(const mxArray *array);

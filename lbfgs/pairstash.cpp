@@ -29,9 +29,13 @@ bool holdsScalar(const mxArray *array)
     return mxGetNumberOfElements(array) > 0 && (mxIsNumeric(array) || mxIsLogical(array) || mxIsChar(array));
 }
 
+// mxIsDouble, not the class name: by the time this runs mxGetPr has been
+// called, and some hosts then hand back a private copy whose class name they
+// no longer report (Octave 11 for a range), though they still report it as
+// double.
 void requireRealDouble(const char *name, const mxArray *array)
 {
-    if (!mxIsClass(array, "double") || mxIsSparse(array) || mxIsComplex(array))
+    if (!mxIsDouble(array) || mxIsSparse(array) || mxIsComplex(array))
         raiseArgumentError(module, "badClass", "%s must be a real full double array", name);
 }
 

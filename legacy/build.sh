@@ -74,7 +74,7 @@ cd "$out/macos"
 stub() {  # library, install name, symbols
   sed -e "s|@INSTALL_NAME@|$2|" -e "s|@SYMBOLS@|$3|" "$src/legacy/host_library.tbd.in" > "$1.tbd"
 }
-stub libmx '@loader_path/libmx.dylib' '_mxGetPr, _mxGetDimensions_700, _mxGetNumberOfDimensions_700, _mxGetNumberOfElements, _mxCreateNumericArray_700, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsSparse, _mxIsComplex, _mxIsNumeric, _mxIsLogical, _mxIsChar'
+stub libmx '@loader_path/libmx.dylib' '_mxGetPr, _mxGetDimensions_700, _mxGetNumberOfDimensions_700, _mxGetNumberOfElements, _mxCreateNumericArray_700, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsDouble, _mxIsSparse, _mxIsComplex, _mxIsNumeric, _mxIsLogical, _mxIsChar'
 stub libmex '@loader_path/libmex.dylib' '_mexErrMsgTxt, _mexErrMsgIdAndTxt'
 stub libmat '@loader_path/libmat.dylib' '_standinMatLibrary'
 stub libSystem '/usr/lib/libSystem.B.dylib' 'dyld_stub_binder, _memcpy, _memset, ___stack_chk_fail, ___stack_chk_guard'
@@ -84,7 +84,7 @@ for file in lbfgs/pairstash.cpp lbfgs/insert_correction_pair.cpp host/host_error
   clang++ -target x86_64-apple-macos10.9 $module_flags -ffreestanding -nostdinc++ -c "$src/$file" -o "$object"
   objects="$objects $object"
 done
-"$(command -v ld64.lld || command -v ld64.lld-14)" -arch x86_64 -platform_version macos 10.9.0 10.9.0 -bundle -o pairstash.mexmaci64 $objects \
+"$(bash "$src/scripts/llvm_tool.sh" ld64.lld)" -arch x86_64 -platform_version macos 10.9.0 10.9.0 -bundle -o pairstash.mexmaci64 $objects \
     libmx.tbd libmex.tbd libmat.tbd libSystem.tbd -exported_symbols_list "$src/legacy/pairstash.exports"
 
 cp "$out/linux32/boxclamp.mexglx" "$out/linux32/ballshrink.mexglx" \

@@ -49,11 +49,12 @@ for name in boxclamp ballshrink; do
 done
 
 macho=$dist/pairstash.mexmaci64
+llvm_objdump=$(bash "$(dirname "$0")/../scripts/llvm_tool.sh" llvm-objdump)
 check "pairstash.mexmaci64 is an x86-64 Mach-O bundle" \
-  bash -c "llvm-objdump --macho --private-header '$macho' | grep -Eq 'X86_64.*BUNDLE'"
-exports=$(llvm-objdump --macho --exports-trie "$macho" | awk '/^0x/ {print $2}' | tr '\n' ' ')
+  bash -c "'$llvm_objdump' --macho --private-header '$macho' | grep -Eq 'X86_64.*BUNDLE'"
+exports=$("$llvm_objdump" --macho --exports-trie "$macho" | awk '/^0x/ {print $2}' | tr '\n' ' ')
 check "pairstash.mexmaci64 exports only _mexFunction (got: $exports)" same "$exports" "_mexFunction "
-dylibs=$(llvm-objdump --macho --dylibs-used "$macho" | tail -n +2 | awk '{print $1}' | tr '\n' ' ')
+dylibs=$("$llvm_objdump" --macho --dylibs-used "$macho" | tail -n +2 | awk '{print $1}' | tr '\n' ' ')
 check "pairstash.mexmaci64 loads the host libraries beside it (got: $dylibs)" same "$dylibs" \
   "@loader_path/libmx.dylib @loader_path/libmex.dylib @loader_path/libmat.dylib /usr/lib/libSystem.B.dylib "
 

@@ -17,15 +17,29 @@ all: boxclamp.mex ballshrink.mex pairstash.mex
 	mkdir -p ../inst/$(ARCH)
 	cp help/*.m ../inst/$(ARCH)/
 
-boxclamp.mex:
+# The Octave adapter asks Octave's own mxArray class whether an array still
+# wraps the caller's value, so that pairstash never writes into a copy the
+# caller would not see. That class is internal to Octave: when this Octave
+# lacks it, stop with a message that says so instead of a compiler error.
+in-place-probe:
+	@printf '#include "mxarray.h"\nbool probe (const mxArray *a) { return a->is_octave_value (); }\n' > in_place_probe.cc
+	@$(MKOCTFILE) -c -o in_place_probe.o in_place_probe.cc > in_place_probe.log 2>&1 || { \
+	  echo "conetools: this Octave does not provide mxArray::is_octave_value in its internal header mxarray.h;" >&2; \
+	  echo "conetools: pairstash needs it to tell whether an in-place write reaches the caller, so the package cannot be built here." >&2; \
+	  sed 's/^/conetools:   /' in_place_probe.log >&2; exit 1; }
+	@rm -f in_place_probe.cc in_place_probe.o in_place_probe.log
+
+boxclamp.mex: in-place-probe
 	$(MKOCTFILE) --mex -o $@ projection/boxclamp.cpp $(ENTRY) projection/max_norm_rule.cpp \
 	    projection/magnitude_heap.cpp projection/level_candidates.cpp $(HOST)
 
-ballshrink.mex:
+ballshrink.mex: in-place-probe
 	$(MKOCTFILE) --mex -o $@ projection/ballshrink.cpp $(ENTRY) projection/euclidean_rule.cpp $(HOST)
 
-pairstash.mex:
+pairstash.mex: in-place-probe
 	$(MKOCTFILE) --mex -o $@ lbfgs/pairstash.cpp lbfgs/insert_correction_pair.cpp $(HOST)
+
+.PHONY: all in-place-probe clean
 
 clean:
 	rm -f *.o *.mex

@@ -1,25 +1,51 @@
 #!/bin/bash
 # Installs the Debian packages the build and the tests need, when any is
 # missing. Safe to run again: with everything present it changes nothing and
-# needs no root.
+# needs no root. Works on Debian 12 and 13: where a release names a package
+# differently, the entry lists the names, and the first one that the release
+# offers is installed.
 set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config libgtest-dev libbenchmark-dev
-  octave liboctave-dev
+  octave "octave-dev|liboctave-dev"
   gcc-multilib g++-multilib
   g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
-  clang lld llvm libclang-rt-14-dev
+  clang lld llvm "libclang-rt-dev|libclang-rt-14-dev"
   gnuplot-nox fonts-freefont-otf valgrind
+  # Other Debian releases and the emulated 32-bit PC that runs the Windows builds.
+  mmdebstrap qemu-system-x86 cpio e2fsprogs zstd
 )
 
 installed() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
 }
 
+# An entry is present when any of its names is installed.
+present() {
+  local name
+  for name in ${1//|/ }; do
+    installed "$name" && return 0
+  done
+  return 1
+}
+
+# The first name of an entry that the release's archive offers.
+offered() {
+  local name
+  for name in ${1//|/ }; do
+    if [ -n "$(apt-cache policy "$name" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')" ]; then
+      echo "$name"
+      return 0
+    fi
+  done
+  echo "setup: this release offers none of: ${1//|/ }" >&2
+  return 1
+}
+
 missing=()
-for package in "${packages[@]}"; do
-  installed "$package" || missing+=("$package")
+for entry in "${packages[@]}"; do
+  present "$entry" || missing+=("$entry")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
@@ -31,7 +57,11 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+chosen=()
+for entry in "${missing[@]}"; do
+  chosen+=("$(offered "$entry")")
+done
+echo "setup: installing ${chosen[*]}"
+apt-get install -y -q --no-install-recommends "${chosen[@]}"

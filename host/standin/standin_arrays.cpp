@@ -344,6 +344,7 @@ bool mxIsClass(const mxArray *array, const char *className)
     return array->className == className;
 }
 
+bool mxIsDouble(const mxArray *array) { return array->className == "double"; }
 bool mxIsSparse(const mxArray *array) { return array->sparse; }
 bool mxIsComplex(const mxArray *array) { return array->imag != nullptr; }
 bool mxIsLogical(const mxArray *array) { return array->className == "logical"; }
