@@ -4,6 +4,7 @@
 # make bench  build and run the kernel benchmarks, print ratios, plot
 # make dist   write the Octave package build/dist/conetools-<version>.tar.gz
 # make fuzz   fuzz every module's entry for FUZZ_LONG seconds each
+# make test-debian13   make test and make demo in a fresh Debian 13 chroot
 BUILD ?= build
 JOBS ?= 2
 SANITIZE_BUILD = $(BUILD)/sanitize
@@ -11,7 +12,7 @@ FUZZ_BUILD = $(BUILD)/fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_LONG ?= 300
 
-.PHONY: all setup configure test demo dist clean sanitize-build fuzz-build fuzz
+.PHONY: all setup configure test demo dist clean sanitize-build fuzz-build fuzz test-debian13
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,6 +43,9 @@ fuzz-build: setup
 fuzz: FUZZ_SECONDS = $(FUZZ_LONG)
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -R _fuzz --verbose | grep -E 'stat::number_of_executed_units|Test #|ERROR|SUMMARY'
+
+test-debian13: setup
+	bash scripts/test_on_debian13.sh
 
 dist: configure
 	cmake --build $(BUILD) --target octave_package -j $(JOBS)

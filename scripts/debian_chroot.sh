@@ -1,14 +1,31 @@
 #!/bin/bash
 # Minimal Debian chroots of other releases, for testing the project there.
 #   debian_chroot.sh make SUITE PACKAGE...   makes (once) and prints the chroot
-#   debian_chroot.sh run DIR COMMAND...      runs COMMAND inside it
+#   debian_chroot.sh make-fresh SUITE DIR PACKAGE...
+#                                            makes one in DIR, not cached
+#   debian_chroot.sh run [--share-cache] DIR COMMAND...
+#                                            runs COMMAND inside it; with
+#                                            --share-cache the cache folder
+#                                            is seen inside too
 # A chroot is made from this machine's own Debian mirror and kept in the cache
 # folder ($CONETOOLS_CACHE, by default /var/cache/conetools), named by the
-# suite, the packages and this script, so later runs and CI on the same
-# machine reuse it. Needs root.
+# suite, the packages and the bootstrap step, so later runs and CI on the
+# same machine reuse it. Needs root.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 cache=${CONETOOLS_CACHE:-/var/cache/conetools}
+
+bootstrap() {  # suite, dir, packages (comma-separated)
+  local archive
+  archive=$(bash "$here/debian_archive.sh")
+  echo "debian_chroot: making $1 with $3 from $archive into $2" >&2
+  # Check-Valid-Until is off so that a mirror pinned to a snapshot of the
+  # archive still serves the release.
+  mmdebstrap --variant=apt --mode=root --include="$3" \
+      --aptopt='Acquire::Check-Valid-Until "false"' \
+      --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*' \
+      "$1" "$2" "deb $archive $1 main" >&2
+}
 
 make_chroot() {
   local suite=$1
@@ -16,22 +33,16 @@ make_chroot() {
   local packages
   packages=$(IFS=,; echo "$*")
   local key
-  key=$( { echo "$suite $packages"; cat "$0"; } | sha256sum | cut -c1-12)
+  # Named by what goes into it: the suite, the packages and the bootstrap
+  # step, so that other changes to this script keep the cached chroots.
+  key=$( { echo "$suite $packages"; declare -f bootstrap; } | sha256sum | cut -c1-12)
   local dir=$cache/chroot-$suite-$key
   mkdir -p "$cache"
   (
     flock 9
     if [ ! -e "$dir/.complete" ]; then
-      local archive
-      archive=$(bash "$here/debian_archive.sh")
-      echo "debian_chroot: making $suite with $packages from $archive into $dir" >&2
       rm -rf "$dir" "$dir.partial"
-      # Check-Valid-Until is off so that a mirror pinned to a snapshot of the
-      # archive still serves the release.
-      mmdebstrap --variant=apt --mode=root --include="$packages" \
-          --aptopt='Acquire::Check-Valid-Until "false"' \
-          --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*' \
-          "$suite" "$dir.partial" "deb $archive $suite main" >&2
+      bootstrap "$suite" "$dir.partial" "$packages"
       touch "$dir.partial/.complete"
       mv "$dir.partial" "$dir"
     fi
@@ -40,19 +51,31 @@ make_chroot() {
 }
 
 run_in_chroot() {
+  local share=""
+  if [ "$1" = --share-cache ]; then
+    share=$cache
+    mkdir -p "$share"
+    shift
+  fi
   local dir=$1
   shift
-  # A private mount namespace: /proc, /dev and a fresh /tmp exist only for
-  # this command and vanish with it, whatever happens inside.
+  # A private mount namespace: /proc, /dev (and the cache) exist inside only
+  # for this command and vanish with it, whatever happens inside.
   unshare --mount --propagation private -- bash -c '
-    dir=$1; shift
+    dir=$1; share=$2; shift 2
     mount -t proc proc "$dir/proc"
     mount --rbind /dev "$dir/dev"
-    exec chroot "$dir" "$@"' run "$dir" "$@"
+    mount -t sysfs sys "$dir/sys"
+    if [ -n "$share" ]; then
+      mkdir -p "$dir$share"
+      mount --bind "$share" "$dir$share"
+    fi
+    exec chroot "$dir" "$@"' run "$dir" "$share" "$@"
 }
 
 case "${1:-}" in
   make) shift; make_chroot "$@" ;;
+  make-fresh) shift; suite=$1 dir=$2; shift 2; bootstrap "$suite" "$dir" "$(IFS=,; echo "$*")" ;;
   run) shift; run_in_chroot "$@" ;;
-  *) echo "usage: debian_chroot.sh make SUITE PACKAGE... | run DIR COMMAND..." >&2; exit 2 ;;
+  *) echo "usage: debian_chroot.sh make SUITE PACKAGE... | make-fresh SUITE DIR PACKAGE... | run [--share-cache] DIR COMMAND..." >&2; exit 2 ;;
 esac

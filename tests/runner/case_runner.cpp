@@ -5,9 +5,19 @@
 // checked for host-contract faults (writes outside an array, bad frees),
 // leaked scratch, and, when it fails, for untouched inputs and no allocation.
 //
-// Usage: case_runner [--expect-version TEXT] MODULE_DIR SUFFIX CASES...
+// The 64-bit macOS bundles (suffix .mexmaci64) are loaded by our own Mach-O
+// loader, their host operations bound to the stand-in host in HOST_DIR.
+//
+// Builds for hosts that always hand out the caller's own storage (the legacy
+// builds' direct adapter) cannot meet a host's private copy: --skip-copied
+// leaves out the cases that model one.
+//
+// Usage: case_runner [--expect-version TEXT] [--host-dir HOST_DIR] [--skip-copied]
+//                    MODULE_DIR SUFFIX CASES...
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -19,6 +29,9 @@
 #include <dlfcn.h>
 #endif
 
+#ifdef CASE_RUNNER_MACHO
+#include "../macho/macho_loader.h"
+#endif
 #include "../../host/standin/standin_host.h"
 #include "../support/case_table.h"
 #include "../support/standin_inputs.h"
@@ -30,9 +43,75 @@ struct LoadedModule {
     std::string problem;
 };
 
-LoadedModule loadModule(const std::string &path, const std::string &expectedVersion)
+#ifdef CASE_RUNNER_MACHO
+// The stack guard a macOS bundle reads through its symbol; the C library here
+// keeps its own elsewhere.
+uintptr_t machOStackGuard = 0x2a5e7c3d9b1f4e60u;
+
+[[noreturn]] void machOLazyBinder()
+{
+    std::fprintf(stderr, "a macOS bundle called dyld_stub_binder: a lazy symbol was left unbound\n");
+    std::abort();
+}
+
+// Host libraries beside a bundle are the stand-in's; the system library
+// gives only the few C functions our bundles may use.
+void *resolveForMachO(const std::string &hostDir, const std::string &installName, const std::string &symbol,
+                      std::string &problem)
+{
+    static const std::map<std::string, void *> system = {
+        {"_memcpy", reinterpret_cast<void *>(&std::memcpy)},
+        {"_memmove", reinterpret_cast<void *>(&std::memmove)},
+        {"_memset", reinterpret_cast<void *>(&std::memset)},
+        {"___stack_chk_fail", reinterpret_cast<void *>(&std::abort)},
+        {"___stack_chk_guard", &machOStackGuard},
+        {"dyld_stub_binder", reinterpret_cast<void *>(&machOLazyBinder)},
+    };
+    if (installName == "/usr/lib/libSystem.B.dylib") {
+        const auto found = system.find(symbol);
+        if (found != system.end())
+            return found->second;
+        problem = "the bundle imports " + symbol + " from the system library, which has no counterpart here";
+        return nullptr;
+    }
+    const std::string prefix = "@loader_path/";
+    const std::string suffix = ".dylib";
+    if (installName.compare(0, prefix.size(), prefix) != 0 || installName.size() <= prefix.size() + suffix.size() ||
+        installName.compare(installName.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        problem = "the bundle loads " + installName + ", which is neither a host library beside it nor the system";
+        return nullptr;
+    }
+    const std::string library =
+        installName.substr(prefix.size(), installName.size() - prefix.size() - suffix.size());
+    void *handle = dlopen((hostDir + "/" + library + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        problem = std::string("no stand-in for host library ") + library + ": " + dlerror();
+        return nullptr;
+    }
+    void *address = symbol.size() > 1 && symbol[0] == '_' ? dlsym(handle, symbol.c_str() + 1) : nullptr;
+    if (address == nullptr)
+        problem = "host library " + library + " has no " + symbol;
+    return address;
+}
+#endif
+
+LoadedModule loadModule(const std::string &path, const std::string &expectedVersion, const std::string &hostDir)
 {
     LoadedModule loaded;
+#ifdef CASE_RUNNER_MACHO
+    const std::string machO = ".mexmaci64";
+    if (path.size() > machO.size() && path.compare(path.size() - machO.size(), machO.size(), machO) == 0) {
+        void *entry = loadMachOBundle(
+            path, "_mexFunction",
+            [&](const std::string &installName, const std::string &symbol, std::string &problem) {
+                return resolveForMachO(hostDir, installName, symbol, problem);
+            },
+            loaded.problem);
+        loaded.entry = reinterpret_cast<MexEntry>(entry);
+        return loaded;
+    }
+#endif
+    (void)hostDir;
 #ifdef _WIN32
     HMODULE library = LoadLibraryA(path.c_str());
     if (library == nullptr) {
@@ -173,13 +252,26 @@ std::string runCase(const TableCase &entry, MexEntry mexEntry)
 int main(int argc, char **argv)
 {
     std::string expectedVersion;
+    std::string hostDir = ".";
+    bool skipCopied = false;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--expect-version") == 0) {
-        expectedVersion = argv[2];
-        first = 3;
+    while (argc - first > 2 && argv[first][0] == '-') {
+        if (std::strcmp(argv[first], "--skip-copied") == 0) {
+            skipCopied = true;
+            first += 1;
+            continue;
+        }
+        if (std::strcmp(argv[first], "--expect-version") == 0)
+            expectedVersion = argv[first + 1];
+        else if (std::strcmp(argv[first], "--host-dir") == 0)
+            hostDir = argv[first + 1];
+        else
+            break;
+        first += 2;
     }
     if (argc - first < 3) {
-        std::fprintf(stderr, "usage: %s [--expect-version TEXT] MODULE_DIR SUFFIX CASES...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--expect-version TEXT] [--host-dir DIR] [--skip-copied] MODULE_DIR SUFFIX CASES...\n",
+                     argv[0]);
         return 2;
     }
     const std::string moduleDir = argv[first];
@@ -187,6 +279,7 @@ int main(int argc, char **argv)
     std::map<std::string, LoadedModule> modules;
     int passed = 0;
     int failedCount = 0;
+    int skipped = 0;
     for (int file = first + 2; file < argc; ++file) {
         std::vector<TableCase> cases;
         try {
@@ -197,8 +290,15 @@ int main(int argc, char **argv)
             continue;
         }
         for (const TableCase &entry : cases) {
+            bool copied = false;
+            for (const CaseArgument &argument : entry.arguments)
+                copied = copied || argument.copied;
+            if (skipCopied && copied) {
+                ++skipped;
+                continue;
+            }
             if (modules.find(entry.module) == modules.end())
-                modules[entry.module] = loadModule(moduleDir + "/" + entry.module + suffix, expectedVersion);
+                modules[entry.module] = loadModule(moduleDir + "/" + entry.module + suffix, expectedVersion, hostDir);
             const LoadedModule &module = modules[entry.module];
             const std::string problem = module.problem.empty() ? runCase(entry, module.entry) : module.problem;
             if (problem.empty()) {
@@ -210,7 +310,10 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("case table on the stand-in host (%s%s): %d passed, %d failed\n", moduleDir.c_str(),
-                suffix.c_str(), passed, failedCount);
+    std::printf("case table on the stand-in host (%s/*%s): %d passed, %d failed", moduleDir.c_str(), suffix.c_str(),
+                passed, failedCount);
+    if (skipped > 0)
+        std::printf(", %d skipped", skipped);
+    std::printf("\n");
     return failedCount == 0 && passed > 0 ? 0 : 1;
 }
