@@ -10,20 +10,24 @@
 #include <random>
 #include <vector>
 
-#include "../lbfgs/insert_correction_pair.h"
-#include "../projection/euclidean_rule.h"
-#include "../projection/max_norm_rule.h"
-#include "../projection/project_groups.h"
+#include "../tests/support/max_norm_work.h"
+#include "conetools/correction_pair.h"
+#include "conetools/euclidean_rule.h"
+#include "conetools/max_norm_rule.h"
+#include "conetools/project_groups.h"
 
 namespace {
+
+using namespace conetools;
 
 enum Values { randomValues = 0, equalValues = 1, sortedValues = 2 };
 
 // G groups of k members each over n = G * k shuffled variables.
 struct Problem {
-    std::vector<double> x, y, memberValues, magnitudes;
+    std::vector<double> x, y;
     std::vector<int32_t> groupStart, groupMembers;
     GroupLayout layout;
+    MaxNormWork work{0};  // exactly as the entry sizes it
 };
 
 Problem makeProblem(int32_t G, int32_t k, Values values)
@@ -44,9 +48,8 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
     for (int32_t g = 0; g <= G; ++g)
         problem.groupStart.push_back(g * k);
     problem.y.resize(problem.x.size());
-    problem.memberValues.resize(static_cast<size_t>(n));
-    problem.magnitudes.resize(static_cast<size_t>(n) + 1 + magnitudePadding);
     problem.layout = {n, G, problem.x.data(), problem.groupStart.data(), problem.groupMembers.data()};
+    problem.work = MaxNormWork(problem.layout);
     return problem;
 }
 
@@ -91,14 +94,13 @@ void BM_Boxclamp(benchmark::State &state)
 {
     Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                                   static_cast<Values>(state.range(2)));
-    double *memberValues = problem.memberValues.data();
-    double *magnitudes = problem.magnitudes.data();
+    const MaxNormScratch scratch = problem.work.scratch();
     for (auto _ : state) {
         projectGroups(problem.layout, problem.y.data(), [=](const GroupLayout &l, int32_t g, double *out) {
             if (sorted)
-                projectMaxNormGroupSorted(l, g, out, memberValues, magnitudes);
+                projectMaxNormGroupSorted(l, g, out, scratch);
             else
-                projectMaxNormGroup(l, g, out, memberValues, magnitudes);
+                projectMaxNormGroup(l, g, out, scratch);
         });
         benchmark::DoNotOptimize(problem.y.data());
     }

@@ -3,16 +3,16 @@
 # seeded from the shared case table.
 set(FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 add_executable(write_seeds tests/fuzz/write_seeds.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp)
+target_include_directories(write_seeds PRIVATE ${PROJECT_SOURCE_DIR})
 
+# Each target compiles the whole module (entry, kernels, host code) with the
+# fuzzer's instrumentation, beside the stand-in host.
 set(FUZZ_COMMON tests/fuzz/entry_fuzz.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp
-    tests/support/standin_inputs.cpp host/standin/standin_arrays.cpp host/standin/standin_errors.cpp
-    host/host_errors.cpp ${KERNEL_SOURCES})
-set(FUZZ_ENTRY_boxclamp projection/boxclamp.cpp projection/projection_entry.cpp)
-set(FUZZ_ENTRY_ballshrink projection/ballshrink.cpp projection/projection_entry.cpp)
-set(FUZZ_ENTRY_pairstash lbfgs/pairstash.cpp)
-
-foreach(module boxclamp ballshrink pairstash)
-  add_executable(${module}_fuzz ${FUZZ_COMMON} ${FUZZ_ENTRY_${module}})
+    tests/support/standin_inputs.cpp tests/standin/standin_arrays.cpp tests/standin/standin_errors.cpp)
+foreach(module IN LISTS CONETOOLS_MODULES)
+  conetools_sources(module_sources ${CONETOOLS_${module}_ENTRY} ${CONETOOLS_HOST_SOURCES} ${CONETOOLS_KERNEL_SOURCES})
+  add_executable(${module}_fuzz ${FUZZ_COMMON} ${module_sources})
+  target_include_directories(${module}_fuzz PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${CONETOOLS_INCLUDE_DIR})
   target_compile_definitions(${module}_fuzz PRIVATE FUZZ_MODULE="${module}" STANDIN_BUILDING)
   target_compile_options(${module}_fuzz PRIVATE ${FUZZ_FLAGS})
   target_link_options(${module}_fuzz PRIVATE ${FUZZ_FLAGS})

@@ -1,10 +1,12 @@
 // The history update is a plain copy: no arithmetic touches the values, so
 // NaN payloads and signed zeros arrive bit for bit. Positions are 32-bit
 // signed; the entry guarantees the last one fits.
-#include "insert_correction_pair.h"
+#include "conetools/correction_pair.h"
 
 #include <stddef.h>
 #include <stdint.h>
+
+namespace conetools {
 
 namespace {
 
@@ -39,3 +41,5 @@ void insertCorrectionPair(const double *vecA, const double *vecB, double *histA,
         histA[p + k] = vecA[k];
     }
 }
+
+}  // namespace conetools

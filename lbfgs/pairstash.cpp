@@ -6,7 +6,7 @@
 // copy the caller never sees, is refused before anything is written.
 #include "../host/host_errors.h"
 #include "../host/mex_api.h"
-#include "insert_correction_pair.h"
+#include "conetools/correction_pair.h"
 
 namespace {
 
@@ -99,5 +99,5 @@ void mexFunction(int /*nlhs*/, mxArray * /*plhs*/[], int nrhs, const mxArray *pr
             raiseArgumentError(module, "tooShort", "histB has fewer than lbfgs_end * %d = %.0f elements", m,
                                static_cast<double>(lastPosition + 1));
     }
-    insertCorrectionPair(vecA, vecB, histA, histB, m, lbfgs_end);
+    conetools::insertCorrectionPair(vecA, vecB, histA, histB, m, lbfgs_end);
 }

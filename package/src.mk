@@ -1,10 +1,10 @@
-# Builds the three modules with Octave's own compiler driver; run by
-# "pkg install" from the src directory.
-MKOCTFILE ?= mkoctfile
-export CXXFLAGS = -O2 -std=c++17 -ffp-contract=off -fno-math-errno
+# Builds the modules with Octave's own compiler driver; run by "pkg install"
+# from the src directory. The modules, their sources and the numeric flags
+# come from modules.mk, the project's one list of them.
+include modules.mk
 
-HOST = host/adapter_octave.cpp host/host_errors.cpp
-ENTRY = projection/projection_entry.cpp
+MKOCTFILE ?= mkoctfile
+export CXXFLAGS = -O2 -std=c++17 $(NUMERIC_FLAGS)
 
 OCTAVE ?= octave-cli
 # The folder the package's compiled functions are installed in: their help
@@ -13,7 +13,9 @@ OCTAVE ?= octave-cli
 ARCH := $(shell $(OCTAVE) --no-gui --norc --quiet --eval \
     'printf ("%s-%s", __octave_config_info__ ("canonical_host_type"), __octave_config_info__ ("api_version"))')
 
-all: boxclamp.mex ballshrink.mex pairstash.mex
+MEX_FILES = $(addsuffix .mex,$(MODULES))
+
+all: $(MEX_FILES)
 	mkdir -p ../inst/$(ARCH)
 	cp help/*.m ../inst/$(ARCH)/
 
@@ -29,17 +31,15 @@ in-place-probe:
 	  sed 's/^/conetools:   /' in_place_probe.log >&2; exit 1; }
 	@rm -f in_place_probe.cc in_place_probe.o in_place_probe.log
 
-boxclamp.mex: in-place-probe
-	$(MKOCTFILE) --mex -o $@ projection/boxclamp.cpp $(ENTRY) projection/max_norm_rule.cpp \
-	    projection/magnitude_heap.cpp projection/level_candidates.cpp $(HOST)
+$(MEX_FILES): %.mex: in-place-probe
+	$(MKOCTFILE) --mex -I$(INCLUDE_DIR) -o $@ $($*_ENTRY) $($*_KERNEL) $(HOST_SOURCES) $(OCTAVE_ADAPTER)
 
-ballshrink.mex: in-place-probe
-	$(MKOCTFILE) --mex -o $@ projection/ballshrink.cpp $(ENTRY) projection/euclidean_rule.cpp $(HOST)
+# What each module is built from, for the project's manifest check.
+print-manifest:
+	@$(foreach module,$(MODULES),echo "$(module): $($(module)_ENTRY) $($(module)_KERNEL) $(HOST_SOURCES) $(OCTAVE_ADAPTER)";)
+	@echo "flags: $(NUMERIC_FLAGS)"
 
-pairstash.mex: in-place-probe
-	$(MKOCTFILE) --mex -o $@ lbfgs/pairstash.cpp lbfgs/insert_correction_pair.cpp $(HOST)
-
-.PHONY: all in-place-probe clean
+.PHONY: all in-place-probe print-manifest clean
 
 clean:
 	rm -f *.o *.mex

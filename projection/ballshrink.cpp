@@ -2,13 +2,13 @@
 // bound, onto the Euclidean-norm cone. Same checks, layout and driver as
 // boxclamp; the rule needs no scratch memory.
 #include "../host/mex_api.h"
-#include "euclidean_rule.h"
-#include "project_groups.h"
+#include "conetools/euclidean_rule.h"
+#include "conetools/project_groups.h"
 #include "projection_entry.h"
 
 void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     const CheckedLayout checked = readGroupLayout("ballshrink", nrhs, prhs);
     double *y = createProjectionOutput(plhs, prhs[0]);
-    projectGroups(checked.layout, y, projectEuclideanGroup);
+    conetools::projectGroups(checked.layout, y, conetools::projectEuclideanGroup);
 }

@@ -4,8 +4,8 @@
 // created, runs the driver, and frees the scratch after the last group.
 #include "../host/host_errors.h"
 #include "../host/mex_api.h"
-#include "max_norm_rule.h"
-#include "project_groups.h"
+#include "conetools/max_norm_rule.h"
+#include "conetools/project_groups.h"
 #include "projection_entry.h"
 
 void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -15,14 +15,14 @@ void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         raiseArgumentError("boxclamp", "tooLarge", "a group of 2^31 - 1 members is beyond what this module can sort");
     // Sized for the largest group of this call, so that many small groups
     // do not take (and zero) scratch as long as x.
-    const int32_t scratchCount = checked.largestGroup > 0 ? checked.largestGroup : 1;
-
-    double *memberValues = static_cast<double *>(mxCalloc(static_cast<size_t>(scratchCount), sizeof(double)));
-    double *magnitudes = static_cast<double *>(mxCalloc(static_cast<size_t>(scratchCount) + 1 + magnitudePadding, sizeof(double)));
+    const conetools::MaxNormScratchSize size = conetools::maxNormScratchSize(checked.largestGroup);
+    const conetools::MaxNormScratch scratch{static_cast<double *>(mxCalloc(size.memberValues, sizeof(double))),
+                                            static_cast<double *>(mxCalloc(size.magnitudes, sizeof(double)))};
     double *y = createProjectionOutput(plhs, prhs[0]);
-    projectGroups(checked.layout, y, [memberValues, magnitudes](const GroupLayout &layout, int32_t g, double *out) {
-        projectMaxNormGroup(layout, g, out, memberValues, magnitudes);
-    });
-    mxFree(memberValues);
-    mxFree(magnitudes);
+    conetools::projectGroups(checked.layout, y,
+                             [&scratch](const conetools::GroupLayout &layout, int32_t g, double *out) {
+                                 conetools::projectMaxNormGroup(layout, g, out, scratch);
+                             });
+    mxFree(scratch.memberValues);
+    mxFree(scratch.magnitudes);
 }

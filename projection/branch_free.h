@@ -5,11 +5,19 @@
 #ifndef PROJECTION_BRANCH_FREE_H
 #define PROJECTION_BRANCH_FREE_H
 
-#if defined(__SSE2__) && !defined(CONEMEX_PORTABLE)
+#if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
+#include <emmintrin.h>
+#endif
+
+#include "bits.h"
+
+namespace conetools {
+namespace detail {
+
+#if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
 
 // On x86 the comparisons give all-ones masks in the floating-point
 // registers, and the selections stay there.
-#include <emmintrin.h>
 
 inline __m128d maskedBlend(__m128d mask, double whenTrue, double whenFalse)
 {
@@ -55,23 +63,6 @@ inline double smaller(double a, double b)
 
 #else
 
-#include <stdint.h>
-#include <string.h>
-
-inline uint64_t bitsOf(double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline double doubleOf(uint64_t bits)
-{
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFalse)
 {
     const uint64_t mask = 0 - static_cast<uint64_t>(a >= b);
@@ -99,5 +90,8 @@ inline double smaller(double a, double b)
 }
 
 #endif
+
+}  // namespace detail
+}  // namespace conetools
 
 #endif

@@ -6,9 +6,11 @@
 // The operation order is fixed so every build gives the same bits: squares
 // summed in member order from +0.0, a correctly rounded sqrt, and each member
 // computed as (c * x[m]) / norm, product first.
-#include "euclidean_rule.h"
+#include "conetools/euclidean_rule.h"
 
 #include <math.h>
+
+namespace conetools {
 
 void projectEuclideanGroup(const GroupLayout &layout, int32_t g, double *y)
 {
@@ -46,3 +48,5 @@ void projectEuclideanGroup(const GroupLayout &layout, int32_t g, double *y)
     }
     y[layout.n + g] = c;
 }
+
+}  // namespace conetools

@@ -1,5 +1,8 @@
 #include "magnitude_heap.h"
 
+namespace conetools {
+namespace detail {
+
 namespace {
 
 // Moves values[position] down until neither child is larger. Iterative, so
@@ -39,3 +42,6 @@ double popLargestMagnitude(double *values, int32_t &count)
     }
     return largest;
 }
+
+}  // namespace detail
+}  // namespace conetools

@@ -51,7 +51,7 @@ CheckedLayout readGroupLayout(const char *module, int nrhs, const mxArray *prhs[
     const size_t memberPositions = mxGetNumberOfElements(membersArray);
 
     CheckedLayout checked;
-    GroupLayout &layout = checked.layout;
+    conetools::GroupLayout &layout = checked.layout;
     layout.x = mxGetPr(xArray);
     layout.groupStart = reinterpret_cast<const int32_t *>(mxGetPr(startArray));
     layout.groupMembers = reinterpret_cast<const int32_t *>(mxGetPr(membersArray));

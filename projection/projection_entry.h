@@ -7,10 +7,10 @@
 #include <stdint.h>
 
 #include "../host/mex_api.h"
-#include "group_layout.h"
+#include "conetools/group_layout.h"
 
 struct CheckedLayout {
-    GroupLayout layout;
+    conetools::GroupLayout layout;
     int32_t largestGroup;  // most member positions of any one group (0 without groups)
 };
 

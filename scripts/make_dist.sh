@@ -1,8 +1,9 @@
 #!/bin/bash
 # Writes the Octave package build/dist/conetools-<version>.tar.gz:
 # DESCRIPTION, INDEX, COPYING, inst/ (the self-test and the case table) and
-# src/ (the sources, the help texts and a Makefile that uses mkoctfile --mex
-# and puts the help texts beside the compiled functions).
+# src/ (the sources, the manifest modules.mk, the help texts and a Makefile
+# that uses mkoctfile --mex and puts the help texts beside the compiled
+# functions).
 # Usage: make_dist.sh SOURCE_DIR DIST_DIR
 set -euo pipefail
 src=$(realpath "$1")
@@ -20,11 +21,12 @@ cp "$src"/help/*.m "$root/src/help/"
 cp "$src"/tests/octave/*.m "$root/inst/private/"
 cp "$src"/tests/cases/*.cases "$root/inst/cases/"
 cp "$src/package/src.mk" "$root/src/Makefile"
-for dir in host projection lbfgs; do
+cp "$src/modules.mk" "$root/src/"
+for dir in host projection lbfgs include/conetools; do
   mkdir -p "$root/src/$dir"
-  cp "$src/$dir"/*.h "$src/$dir"/*.cpp "$root/src/$dir/" 2>/dev/null || true
+  find "$src/$dir" -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) -exec cp {} "$root/src/$dir/" \;
 done
-rm -rf "$root/src/host/standin" "$root/src/host/adapter_direct.cpp"
+rm -f "$root/src/host/adapter_direct.cpp"
 mkdir -p "$dist"
 tar -czf "$dist/$name.tar.gz" -C "$stage" "$name"
 echo "$dist/$name.tar.gz"

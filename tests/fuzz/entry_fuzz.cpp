@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../../host/standin/standin_host.h"
-#include "../../projection/euclidean_rule.h"
-#include "../../projection/max_norm_rule.h"
-#include "../../projection/project_groups.h"
+#include "conetools/euclidean_rule.h"
+#include "conetools/max_norm_rule.h"
+#include "conetools/project_groups.h"
+#include "../standin/standin_host.h"
+#include "../support/max_norm_work.h"
 #include "../support/standin_inputs.h"
 #include "fuzz_input.h"
 
@@ -32,18 +33,18 @@ std::vector<double> expectedProjection(const std::vector<mxArray *> &inputs)
 {
     const int32_t G = static_cast<int32_t>(standinDimension(inputs[1], 0)) - 1;
     const int32_t n = static_cast<int32_t>(standinDimension(inputs[0], 0)) - G;
-    GroupLayout layout{n, G, static_cast<const double *>(standinRealData(inputs[0])),
+    const conetools::GroupLayout layout{n, G, static_cast<const double *>(standinRealData(inputs[0])),
                        static_cast<const int32_t *>(standinRealData(inputs[1])),
                        static_cast<const int32_t *>(standinRealData(inputs[2]))};
     std::vector<double> y(static_cast<size_t>(n + G));
     if (module == "boxclamp") {
-        const size_t scratch = standinByteCount(inputs[2]) / sizeof(int32_t) + static_cast<size_t>(n) + 2;
-        std::vector<double> memberValues(scratch), magnitudes(scratch + magnitudePadding);
-        projectGroups(layout, y.data(), [&](const GroupLayout &l, int32_t g, double *out) {
-            projectMaxNormGroupSorted(l, g, out, memberValues.data(), magnitudes.data());
+        MaxNormWork work(layout);
+        const conetools::MaxNormScratch scratch = work.scratch();
+        conetools::projectGroups(layout, y.data(), [&](const conetools::GroupLayout &l, int32_t g, double *out) {
+            conetools::projectMaxNormGroupSorted(l, g, out, scratch);
         });
     } else {
-        projectGroups(layout, y.data(), projectEuclideanGroup);
+        conetools::projectGroups(layout, y.data(), conetools::projectEuclideanGroup);
     }
     return y;
 }

@@ -4,8 +4,10 @@
 
 #include <vector>
 
-#include "../../lbfgs/insert_correction_pair.h"
 #include "../support/case_table.h"
+#include "conetools/correction_pair.h"
+
+using conetools::insertCorrectionPair;
 
 namespace {
 

@@ -7,9 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "../../projection/max_norm_rule.h"
+#include "../support/max_norm_work.h"
+#include "conetools/max_norm_rule.h"
 
 namespace {
+
+using namespace conetools;
 
 // One generated call: variables, one group over (possibly repeated) members.
 struct GeneratedGroup {
@@ -71,11 +74,10 @@ TEST(MaxNormDifferential, FastSearchMatchesTheSortBitForBit)
         layout.x = group.x.data();
         layout.groupStart = group.groupStart.data();
         layout.groupMembers = group.groupMembers.data();
-        const size_t scratch = group.groupMembers.size() + 1;
-        std::vector<double> memberValues(scratch), magnitudes(scratch + 1 + magnitudePadding);
+        MaxNormWork work(layout);
         std::vector<double> fast(group.x), reference(group.x);
-        projectMaxNormGroup(layout, 0, fast.data(), memberValues.data(), magnitudes.data());
-        projectMaxNormGroupSorted(layout, 0, reference.data(), memberValues.data(), magnitudes.data());
+        projectMaxNormGroup(layout, 0, fast.data(), work.scratch());
+        projectMaxNormGroupSorted(layout, 0, reference.data(), work.scratch());
         ASSERT_EQ(std::memcmp(fast.data(), reference.data(), fast.size() * sizeof(double)), 0)
             << "trial " << trial << " (seed 20261216), n = " << layout.n
             << ", k = " << group.groupMembers.size() << ", t = " << group.x.back();

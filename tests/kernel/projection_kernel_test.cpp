@@ -6,12 +6,19 @@
 #include <cmath>
 #include <vector>
 
-#include "../../projection/euclidean_rule.h"
-#include "../../projection/max_norm_rule.h"
-#include "../../projection/project_groups.h"
+#include "../../projection/max_norm_detail.h"
 #include "../support/case_table.h"
+#include "../support/max_norm_work.h"
+#include "conetools/euclidean_rule.h"
+#include "conetools/max_norm_rule.h"
+#include "conetools/project_groups.h"
 
 namespace {
+
+using namespace conetools;
+using detail::absolute;
+using detail::partition;
+using detail::quickSort;
 
 std::vector<int32_t> asInt32(const CaseArgument &argument)
 {
@@ -37,20 +44,19 @@ TEST(ProjectionKernel, SharedTable)
         layout.x = x.data();
         layout.groupStart = groupStart.data();
         layout.groupMembers = groupMembers.data();
-        std::vector<double> y(x.size() + 1, 0.0);
+        // Exactly n + G: entries past them belong to the host (a second column of x).
+        std::vector<double> y(static_cast<size_t>(layout.n + layout.G), 0.0);
         if (entry.module == "boxclamp") {
-            std::vector<double> memberValues(groupMembers.size() + x.size() + 1);
-            std::vector<double> magnitudes(groupMembers.size() + x.size() + 2 + magnitudePadding);
+            MaxNormWork work(layout);
+            const MaxNormScratch scratch = work.scratch();
             projectGroups(layout, y.data(), [&](const GroupLayout &l, int32_t g, double *out) {
-                projectMaxNormGroup(l, g, out, memberValues.data(), magnitudes.data());
+                projectMaxNormGroup(l, g, out, scratch);
             });
         } else {
             projectGroups(layout, y.data(), projectEuclideanGroup);
         }
         const std::vector<CaseValue> &expected = entry.expectations.at(0).values;
-        // Entries past n + G belong to the host (a second column of x).
-        const size_t used = static_cast<size_t>(layout.n + layout.G);
-        for (size_t i = 0; i < expected.size() && i < used; ++i)
+        for (size_t i = 0; i < expected.size() && i < y.size(); ++i)
             EXPECT_TRUE(sameBits(expected[i], y[i])) << "y[" << i << "] = " << describe(y[i]);
         ++ran;
     }

@@ -32,7 +32,7 @@
 #ifdef CASE_RUNNER_MACHO
 #include "../macho/macho_loader.h"
 #endif
-#include "../../host/standin/standin_host.h"
+#include "../standin/standin_host.h"
 #include "../support/case_table.h"
 #include "../support/standin_inputs.h"
 

@@ -179,13 +179,6 @@ std::vector<double> valuesOf(const CaseArgument &argument)
     return values;
 }
 
-uint64_t bitsOf(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 bool sameBits(const CaseValue &expected, double actual)
 {
     if (expected.anyNaN)

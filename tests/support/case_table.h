@@ -10,6 +10,7 @@
 #ifndef TESTS_SUPPORT_CASE_TABLE_H
 #define TESTS_SUPPORT_CASE_TABLE_H
 
+#include "../../projection/bits.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ std::vector<TableCase> readCaseTable(const std::string &path);
 // An argument's values as plain doubles (its bits when written as hex).
 std::vector<double> valuesOf(const CaseArgument &argument);
 
-uint64_t bitsOf(double value);
+using conetools::detail::bitsOf;
 bool sameBits(const CaseValue &expected, double actual);
 std::string describe(double value);
 

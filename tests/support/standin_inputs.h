@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../../host/standin/standin_host.h"
+#include "../standin/standin_host.h"
 #include "case_table.h"
 
 // Values are converted to the argument's class the way a host converts them:

@@ -12,7 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../mex_api.h"
+#include "../../host/mex_api.h"
 
 #if defined(_WIN32) && defined(STANDIN_BUILDING)
 #define STANDIN_API __declspec(dllexport)
@@ -42,7 +42,6 @@ STANDIN_API int64_t standinDimension(const mxArray *array, int d);
 STANDIN_API const char *standinClassName(const mxArray *array);
 // Models storage that a host had to copy before handing it out.
 STANDIN_API void standinSetWritesReachCaller(mxArray *array, int reaches);
-STANDIN_API int standinWritesReachCaller(const mxArray *array);
 
 // Runs one call. Returns 0 when the entry returned, 1 when it raised an error.
 // Arrays the entry created stay with the caller (through plhs) on success and

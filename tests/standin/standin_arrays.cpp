@@ -194,7 +194,6 @@ int standinDimensionCount(const mxArray *array) { return static_cast<int>(array-
 int64_t standinDimension(const mxArray *array, int d) { return array->dims[static_cast<size_t>(d)]; }
 const char *standinClassName(const mxArray *array) { return array->className.c_str(); }
 void standinSetWritesReachCaller(mxArray *array, int reaches) { array->writesReachCaller = reaches != 0; }
-int standinWritesReachCaller(const mxArray *array) { return array->writesReachCaller ? 1 : 0; }
 
 int standinCall(MexEntry entry, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {

@@ -1,10 +1,12 @@
 // One projection call's view of its three inputs: n variables followed by one
 // bound per group in x, and the groups as ranges of positions in groupMembers.
-// The layout owns nothing; it points into the host's input data.
-#ifndef PROJECTION_GROUP_LAYOUT_H
-#define PROJECTION_GROUP_LAYOUT_H
+// The layout owns nothing; it points into the caller's data.
+#ifndef CONETOOLS_GROUP_LAYOUT_H
+#define CONETOOLS_GROUP_LAYOUT_H
 
 #include <stdint.h>
+
+namespace conetools {
 
 struct GroupLayout {
     int32_t n;                    // number of variables: first dimension of x minus G
@@ -14,5 +16,19 @@ struct GroupLayout {
                                   // (none when the end is not above the start); offsets may go down or overlap
     const int32_t *groupMembers;  // 0-based variable indices, read only at positions some group owns
 };
+
+// Most member positions of any one group (0 without groups): what a rule's
+// scratch must be sized for.
+inline int32_t largestGroup(const GroupLayout &layout)
+{
+    int32_t largest = 0;
+    for (int32_t g = 0; g < layout.G; ++g) {
+        const int32_t size = layout.groupStart[g + 1] - layout.groupStart[g];
+        largest = size > largest ? size : largest;
+    }
+    return largest;
+}
+
+}  // namespace conetools
 
 #endif

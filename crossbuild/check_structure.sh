@@ -1,5 +1,5 @@
 #!/bin/bash
-# Checks what each legacy deliverable exports, imports and is built for, and
+# Checks what each cross-built deliverable exports, imports and is built for, and
 # that no x87 instruction computes in the x86 builds. Prints one line per
 # check and a closing "N passed, M failed".
 # Usage: check_structure.sh DIST_DIR

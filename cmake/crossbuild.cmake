@@ -1,0 +1,38 @@
+# The cross-built deliverables (build/dist/*.mexglx, *.mexw32,
+# pairstash.mexmaci64), built with Debian's cross toolchains by
+# crossbuild/build.sh, and their tests: each runs the case table for real.
+set(CROSSBUILD_OUT ${CMAKE_BINARY_DIR}/crossbuild)
+set(DIST_OUT ${CMAKE_BINARY_DIR}/dist)
+file(GLOB_RECURSE CROSSBUILD_INPUTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/projection/*
+  ${PROJECT_SOURCE_DIR}/lbfgs/* ${PROJECT_SOURCE_DIR}/crossbuild/* ${PROJECT_SOURCE_DIR}/tests/runner/*
+  ${PROJECT_SOURCE_DIR}/tests/support/* ${PROJECT_SOURCE_DIR}/tests/standin/*)
+set(CROSSBUILD_FILES
+  ${DIST_OUT}/boxclamp.mexglx ${DIST_OUT}/ballshrink.mexglx
+  ${DIST_OUT}/boxclamp.mexw32 ${DIST_OUT}/ballshrink.mexw32
+  ${DIST_OUT}/pairstash.mexmaci64)
+add_custom_command(
+  OUTPUT ${CROSSBUILD_FILES}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/build.sh ${PROJECT_SOURCE_DIR} ${CROSSBUILD_OUT} ${DIST_OUT}
+  DEPENDS ${CROSSBUILD_INPUTS} ${CONETOOLS_MANIFEST}
+  COMMENT "Cross-building the 32-bit and macOS deliverables into build/dist"
+  VERBATIM)
+add_custom_target(crossbuild ALL DEPENDS ${CROSSBUILD_FILES})
+
+add_test(NAME crossbuild_structure COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_structure.sh ${DIST_OUT})
+add_test(NAME mexglx_case_table
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_linux32.sh ${CROSSBUILD_OUT} ${CASES_DIR}/projection.cases)
+add_test(NAME mexw32_case_table
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_win32.sh ${CROSSBUILD_OUT} ${CASES_DIR}/projection.cases)
+# A cold machine first makes the emulated PC's disk (a few minutes, once).
+set_tests_properties(mexw32_case_table PROPERTIES TIMEOUT 1800)
+if(CASE_RUNNER_MACHO)
+  add_executable(macho_loader_tests tests/macho/macho_loader_test.cpp tests/macho/macho_loader.cpp)
+  target_compile_definitions(macho_loader_tests PRIVATE MACHO_BUNDLE="${DIST_OUT}/pairstash.mexmaci64")
+  target_link_libraries(macho_loader_tests PRIVATE GTest::gtest_main pthread)
+  add_dependencies(macho_loader_tests crossbuild)
+  add_test(NAME macho_loader_tests COMMAND macho_loader_tests)
+  add_test(NAME macos_bundle_case_table
+    COMMAND case_runner --skip-copied --host-dir ${CMAKE_BINARY_DIR}/native ${DIST_OUT} .mexmaci64
+            ${CASES_DIR}/pairstash.cases)
+endif()

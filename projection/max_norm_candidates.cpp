@@ -1,0 +1,258 @@
+// The candidate search: the documented level of a group outside the cone
+// without NaN magnitudes, found from the few magnitudes that can decide it,
+// with the documented bits.
+//
+// Why the result is the documented one, bit for bit:
+// 1. The documented search reads the sorted magnitudes only up to the first
+//    prefix l that passes, and the one after it. Its levels
+//    c_l = (t + s_l) / (l + 2) rise while they fail and fall once they pass,
+//    so the level c is their largest, and no magnitude below c is summed.
+// 2. The average of t with any m magnitudes, (t + sum) / (m + 1), is at most
+//    c (the sorted prefixes give the largest sums of each size). So any such
+//    average, lowered by its rounding error, is a threshold below which no
+//    magnitude matters: those above it, the candidates, plus the largest one
+//    left out (which the last candidate is tested against), are all the
+//    search reads.
+// 3. The candidates are put in non-increasing order (a sorting network for
+//    a few, a heap for many, nothing when they came in order), and the same
+//    search runs over them: the running sum adds the same values in the
+//    same order as over the sorted magnitudes (equal values in any order,
+//    and +0 and -0 add alike), so level and cutoff carry the same bits.
+// 4. A rounded estimate can still land above the true level. Then the
+//    search over the candidates finds no prefix that passes, since the
+//    true one lies past them; it reports that, and the search runs again
+//    over everything. A wrong threshold costs time, never bits.
+// The zero outcome is taken early only when the sum of all magnitudes in any
+// order leaves no doubt (see zeroMargin).
+#include <math.h>
+
+#include "magnitude_heap.h"
+#include "max_norm_detail.h"
+
+namespace conetools {
+namespace detail {
+
+namespace {
+
+// Relative amount a level estimate is lowered by: far above the few roundings
+// in an estimate (each 2^-53), so that a magnitude equal to the true level
+// stays a candidate, and small enough to drop nearly nothing else.
+constexpr double estimateSlack = 0x1p-40;
+
+// Any order's rounded sum of k non-negative terms lies within about
+// k * 2^-53 * sum of the exact one, so two orders lie within twice that of
+// each other: k * 2^-52 * sum. The margin is four times that again, and
+// k + 2 covers the bound's own rounding and k = 0.
+constexpr double sumErrorPerTerm = 0x1p-50;
+
+// Rounds of raising the threshold to the candidates' average. Each costs a
+// pass over the candidates; a few rounds leave those near the level, and a
+// group that keeps dropping after that is left to the heap.
+constexpr int narrowingRounds = 4;
+
+static_assert(networkSize == 8, "sortFewCandidates below is written for 8 places");
+
+// A little below a level estimate, so that a magnitude equal to the true
+// level stays a candidate. An infinite level stays so.
+double justBelow(double level)
+{
+    return level > 0 ? level * (1 - estimateSlack) : level * (1 + estimateSlack);
+}
+
+double zeroMargin(double sum, int32_t k)
+{
+    return sum * (static_cast<double>(k) + 2) * sumErrorPerTerm;
+}
+
+struct Candidates {
+    int32_t count;     // magnitudes kept in values[0 .. count-1], in no order
+    bool everything;   // all k magnitudes and the appended 0 were kept
+    double nextBelow;  // the largest magnitude (or the appended 0) not kept; only when !everything
+};
+
+// One step of a branch-free compaction: the magnitude is written at the next
+// free place, which advances only when it exceeds the threshold; one left
+// out may raise nextBelow. A kept one counts as +0.0 towards nextBelow,
+// which is harmless: magnitudes are never negative, and whenever anything is
+// left out, the appended 0 is left out too.
+inline void keepIfAbove(double magnitude, double threshold, double *values, int32_t &count, double &nextBelow)
+{
+    values[count] = magnitude;
+    count += magnitude > threshold;
+    nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
+}
+
+// Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
+// that exceed threshold (all of them for a threshold of -inf).
+Candidates collectCandidates(const double *memberValues, int32_t k, double threshold, double *values)
+{
+    int32_t count = 0;
+    double nextBelow = 0.0;
+    for (int32_t i = 0; i < k; ++i)
+        keepIfAbove(fabs(memberValues[i]), threshold, values, count, nextBelow);
+    if (0.0 > threshold)
+        values[count++] = 0.0;
+    return Candidates{count, count == k + 1, nextBelow};
+}
+
+// Raises the threshold to the average of the candidates with t, a few times,
+// dropping the candidates that fall below it; stops when none drops.
+// largest is the largest magnitude, which must be among the candidates.
+void narrowCandidates(double t, double largest, double *values, Candidates &kept)
+{
+    double threshold = -HUGE_VAL;
+    for (int round = 0; round < narrowingRounds; ++round) {
+        // Two partial sums: the estimate need not follow any order.
+        double sumEven = 0.0, sumOdd = 0.0;
+        int32_t i = 0;
+        for (; i + 1 < kept.count; i += 2) {
+            sumEven += values[i];
+            sumOdd += values[i + 1];
+        }
+        if (i < kept.count)
+            sumEven += values[i];
+        const double raised = justBelow((t + (sumEven + sumOdd)) / (static_cast<double>(kept.count) + 1));
+        // The largest magnitude is always kept, so the compaction below
+        // never empties the candidates (a rounded estimate may overshoot).
+        if (!(raised > threshold) || !(raised < largest))
+            return;
+        threshold = raised;
+
+        int32_t count = 0;
+        double nextBelow = kept.everything ? 0.0 : kept.nextBelow;
+        for (i = 0; i < kept.count; ++i)
+            keepIfAbove(values[i], threshold, values, count, nextBelow);
+        if (count == kept.count)
+            return;
+        kept = Candidates{count, false, nextBelow};
+    }
+}
+
+// Candidates popped from a heap, then the largest magnitude left out.
+struct HeapOrder {
+    double *values;
+    int32_t remaining;
+    double nextBelow;
+    double take() { return popLargestMagnitude(values, remaining); }
+    double peek() const { return remaining > 0 ? values[0] : nextBelow; }
+};
+
+// clipGroup for a group without NaN members whose cutoff exceeds c: no
+// magnitude lies between the cutoff and c (the next one is below c), so
+// clipping is clamping to [-c, c], and members below c keep their bits.
+void clampGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c)
+{
+    int32_t i = 0;
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+        y[layout.groupMembers[p]] = larger(smaller(memberValues[i++], c), -c);
+    y[layout.n + g] = c;
+}
+
+// Puts the larger of a pair first.
+inline void orderPair(double &first, double &second)
+{
+    const double high = larger(first, second);
+    second = smaller(first, second);
+    first = high;
+}
+
+// Sorts up to networkSize candidates into non-increasing order with a fixed
+// network of 19 comparisons, so that no branch depends on their values or
+// count: the places after them hold -inf meanwhile.
+void sortFewCandidates(double *values, int32_t count)
+{
+    double *padding = values + count;
+    padding[0] = padding[1] = padding[2] = padding[3] = -HUGE_VAL;
+    padding[4] = padding[5] = padding[6] = padding[7] = -HUGE_VAL;
+    double v0 = values[0], v1 = values[1], v2 = values[2], v3 = values[3];
+    double v4 = values[4], v5 = values[5], v6 = values[6], v7 = values[7];
+    orderPair(v0, v2); orderPair(v1, v3); orderPair(v4, v6); orderPair(v5, v7);
+    orderPair(v0, v4); orderPair(v1, v5); orderPair(v2, v6); orderPair(v3, v7);
+    orderPair(v0, v1); orderPair(v2, v3); orderPair(v4, v5); orderPair(v6, v7);
+    orderPair(v2, v4); orderPair(v3, v5);
+    orderPair(v1, v4); orderPair(v3, v6);
+    orderPair(v1, v2); orderPair(v3, v4); orderPair(v5, v6);
+    values[0] = v0; values[1] = v1; values[2] = v2; values[3] = v3;
+    values[4] = v4; values[5] = v5; values[6] = v6; values[7] = v7;
+}
+
+// Puts few candidates in order and tells whether values[0 .. count-1] are
+// now non-increasing; many are left as they are, and are in order only
+// when they came so (equal or sorted magnitudes), needing no heap.
+bool putInOrder(double *values, int32_t count)
+{
+    if (count <= networkSize) {
+        sortFewCandidates(values, count);
+        return true;
+    }
+    for (int32_t i = 1; i < count; ++i)
+        if (values[i] > values[i - 1])
+            return false;
+    return true;
+}
+
+// The search over the candidates; true when it settled the group, which it
+// always does when they are everything.
+bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+                      double *values, const Candidates &kept, int32_t k)
+{
+    const double t = layout.x[layout.n + g];
+    const int32_t length = kept.everything ? k : kept.count;
+    Level level;
+    if (putInOrder(values, kept.count)) {
+        SortedOrder order{values, 0, kept.count, kept.nextBelow};
+        level = searchLevel(t, length, order);
+    } else {
+        buildMagnitudeHeap(values, kept.count);
+        HeapOrder order{values, kept.count, kept.nextBelow};
+        level = searchLevel(t, length, order);
+    }
+    if (level.found) {
+        if (level.cutoff > level.c)
+            clampGroup(layout, g, y, memberValues, level.c);
+        else
+            clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
+        return true;
+    }
+    if (!kept.everything)
+        return false;
+    zeroGroup(layout, g, y);
+    return true;
+}
+
+}  // namespace
+
+void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
+                           const GatheredGroup &group)
+{
+    const double t = layout.x[layout.n + g];
+    const int32_t k = group.k;
+    double *values = scratch.magnitudes;
+
+    // The first candidate's level is a first threshold. When it is not
+    // positive, the bound outweighs the largest magnitude: the group is zero
+    // when it outweighs them all, which the sum in any order settles unless
+    // it is too close to call.
+    double threshold = justBelow((t + (0.0 + group.largest)) / 2.0);
+    if (!(threshold > 0)) {
+        if (t + group.sum + 2 * zeroMargin(group.sum, k) <= 0) {
+            zeroGroup(layout, g, y);
+            return;
+        }
+        threshold = justBelow((t + group.sum) / static_cast<double>(k + 1));
+    }
+    if (!(threshold < group.largest))
+        threshold = -HUGE_VAL;
+
+    Candidates kept = collectCandidates(scratch.memberValues, k, threshold, values);
+    if (kept.count > networkSize)
+        narrowCandidates(t, group.largest, values, kept);
+    if (searchCandidates(layout, g, y, scratch.memberValues, values, kept, k))
+        return;
+    // The threshold was above the level after all: search everything.
+    kept = collectCandidates(scratch.memberValues, k, -HUGE_VAL, values);
+    searchCandidates(layout, g, y, scratch.memberValues, values, kept, k);
+}
+
+}  // namespace detail
+}  // namespace conetools

@@ -1,0 +1,153 @@
+// The max-norm rule's inner steps, shared by its three sources:
+//   max_norm_rule.cpp        which path a group takes
+//   max_norm_sorted.cpp      the documented search over all magnitudes sorted
+//   max_norm_candidates.cpp  the same search over the few that can matter
+// A group's outcome is one of three: inside (no |w_i| exceeds t: copy), clip
+// (the largest magnitudes are cut to a common level c > 0 and keep their
+// signs, and the bound becomes c), or zero. The level is found by sorting
+// the magnitudes, with a 0 appended, into non-increasing order and taking
+// the first prefix l whose average with t, c = (t + s_l) / (l + 2), is
+// positive and exceeds the next magnitude.
+//
+// Every comparison is ordered (false against a NaN), so NaN members and
+// bounds take the paths the comparisons give them.
+#ifndef PROJECTION_MAX_NORM_DETAIL_H
+#define PROJECTION_MAX_NORM_DETAIL_H
+
+#include <math.h>
+#include <stdint.h>
+
+#include "branch_free.h"
+#include "conetools/max_norm_rule.h"
+
+namespace conetools {
+namespace detail {
+
+// Room past a group's magnitudes that the sorting network of a few
+// candidates fills with -inf, so that it runs without branches on their
+// count; it sorts up to this many.
+constexpr int32_t networkSize = 8;
+
+// value when value >= 0, else -value: absolute(-0.0) is -0.0, a NaN stays NaN.
+inline double absolute(double value)
+{
+    return value >= 0 ? value : -value;
+}
+
+// Hoare partition of values[lo..hi] around the first element; returns the
+// pivot's final index.
+int32_t partition(double *values, int32_t lo, int32_t hi);
+
+// Sorts values[lo..hi] (inclusive) into non-increasing order in place.
+void quickSort(double *values, int32_t lo, int32_t hi);
+
+// One pass over a group's members: their values (memberValues[0 .. k-1]),
+// the largest magnitude, which tells whether the group is inside, and the
+// magnitudes' sum, which is NaN exactly when a member is (magnitudes are
+// non-negative, so no sum of them is otherwise NaN).
+struct GatheredGroup {
+    int32_t k;        // member positions of the group
+    double largest;   // largest magnitude, NaN members skipped; -inf when there is none
+    double sum;       // magnitudes summed in member order (an estimate, not the level's sum)
+    bool inside(double t) const { return !(largest > t); }
+    bool anyNaN() const { return sum != sum; }
+};
+
+inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
+{
+    const double *x = layout.x;
+    int32_t k = 0;
+    double largest = -HUGE_VAL;
+    double sum = 0.0;
+    // Without branches, so that the loads of the members overlap. fabs
+    // differs from absolute() only in the sign of a zero or a NaN, which no
+    // comparison here can see.
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p) {
+        const double value = x[layout.groupMembers[p]];
+        const double magnitude = fabs(value);
+        memberValues[k++] = value;
+        largest = larger(magnitude, largest);  // a NaN magnitude loses
+        sum += magnitude;
+    }
+    return GatheredGroup{k, largest, sum};
+}
+
+inline void copyGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues)
+{
+    int32_t i = 0;
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+        y[layout.groupMembers[p]] = memberValues[i++];
+    y[layout.n + g] = layout.x[layout.n + g];
+}
+
+// Members whose magnitude reaches cutoff become +-c, the rest are copied;
+// the bound becomes c.
+inline void clipGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c,
+                      double cutoff)
+{
+    int32_t i = 0;
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p) {
+        const double value = memberValues[i++];
+        // value >= 0 takes +c, so a -0.0 member clips to +c; a NaN member
+        // is copied, as no comparison with it holds.
+        y[layout.groupMembers[p]] = selectIfAtLeast(fabs(value), cutoff, signedLike(value, c), value);
+    }
+    y[layout.n + g] = c;
+}
+
+inline void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
+{
+    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+        y[layout.groupMembers[p]] = 0.0;
+    y[layout.n + g] = 0.0;
+}
+
+// What the threshold search found: the level c and the magnitude at its
+// prefix end, which members must reach to clip.
+struct Level {
+    bool found;
+    double c;
+    double cutoff;
+};
+
+// The threshold search over the first `length` magnitudes in non-increasing
+// order: the first prefix l whose level c = (t + s) / (l + 2) is positive and
+// exceeds the next magnitude. order.take() hands out the next largest,
+// order.peek() the one after it.
+template <typename Order>
+Level searchLevel(double t, int32_t length, Order &order)
+{
+    double s = 0.0;
+    for (int32_t l = 0; l < length; ++l) {
+        const double current = order.take();
+        s = s + current;
+        const double c = (t + s) / static_cast<double>(l + 2);
+        if (c > 0 && c > order.peek())
+            return Level{true, c, current};
+    }
+    return Level{false, 0.0, 0.0};
+}
+
+// Magnitudes already in non-increasing order, then nextBelow, the largest
+// one left out of them (none is when they are all k + 1).
+struct SortedOrder {
+    const double *values;
+    int32_t next;
+    int32_t count;
+    double nextBelow;
+    double take() { return values[next++]; }
+    double peek() const { return next < count ? values[next] : nextBelow; }
+};
+
+// The documented search: all k magnitudes and the 0, sorted.
+void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k);
+
+// The same outcome for a group outside the cone without NaN magnitudes,
+// from the magnitudes that can decide its level.
+void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
+                           const GatheredGroup &group);
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
