@@ -37,6 +37,8 @@ foreach(module IN LISTS CONETOOLS_MODULES)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/help/${module}.m ${OCTAVE_OUT}/${module}.m)
 endforeach()
 
+add_test(NAME octave_modules_current
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/modules_current.sh ${PROJECT_SOURCE_DIR} ${OCTAVE_OUT})
 add_test(NAME octave_tests
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${PROJECT_SOURCE_DIR}/tests/octave'); exit(run_octave_tests('${OCTAVE_OUT}', '${CASES_DIR}'))")

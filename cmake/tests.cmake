@@ -62,3 +62,7 @@ if(VALGRIND AND NOT CONETOOLS_SANITIZE AND NOT CONETOOLS_FUZZ)
             $<TARGET_FILE:case_runner> ${CMAKE_BINARY_DIR}/native .standin.so
             ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
 endif()
+
+# ---- the kernels as another C++ project takes them ----
+add_test(NAME kernels_for_cxx_projects
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/consumer/build_consumer.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/consumer)

@@ -1,7 +1,7 @@
 // Host operations that the modules call, declared from the host interface
 // they are written against: 32-bit dimensions, an opaque array handle, and
 // errors that end the call. Every build links these names against a host:
-// the real host, our stand-in (tests and legacy builds), or, for Octave,
+// the real host, our stand-in (tests and cross-builds), or, for Octave,
 // the thin adapter that maps them onto Octave's own interface.
 #ifndef HOST_MEX_API_H
 #define HOST_MEX_API_H

@@ -38,31 +38,24 @@ function problem = run_case(c)
     return;   % storage the host copies is shown with real ranges below
   end
   args = c.args;
-  before = args;
-  fn = str2func(c.module);
-  is_projection = ~strcmp(c.module, 'pairstash');
-  try
-    if is_projection
-      y = fn(args{:});
+  if c.expects_error
+    if c.checks_message
+      problem = refused(c.module, args, c.error_id, c.message);
     else
-      fn(args{:});
+      problem = refused(c.module, args, c.error_id);
     end
-    if c.expects_error
-      problem = 'expected an error, the call succeeded';
-      return;
+    return;
+  end
+  before = cellfun(@snapshot, args, 'UniformOutput', false);
+  fn = str2func(c.module);
+  try
+    if strcmp(c.module, 'pairstash')
+      fn(args{:});
+    else
+      y = fn(args{:});
     end
   catch err
-    if ~c.expects_error
-      problem = ['unexpected error ' err.identifier ': ' err.message];
-    elseif ~strcmp(err.identifier, c.error_id)
-      problem = sprintf('error identifier "%s", expected "%s" (%s)', err.identifier, c.error_id, err.message);
-    elseif c.checks_message && ~strcmp(err.message, [c.module ': ' c.message])
-      problem = sprintf('error message "%s", expected "%s"', err.message, c.message);
-    elseif ~strncmp(err.message, [c.module ': '], numel(c.module) + 2)
-      problem = ['error message does not name the module: ' err.message];
-    elseif ~inputs_unchanged(args, before)
-      problem = 'an input changed although the call failed';
-    end
+    problem = ['unexpected error ' err.identifier ': ' err.message];
     return;
   end
   written = {};
@@ -94,7 +87,7 @@ function problem = run_case(c)
     end
   end
   for k = 1:numel(args)
-    if ~any(strcmp(written, c.labels{k})) && ~inputs_unchanged(args(k), before(k))
+    if ~any(strcmp(written, c.labels{k})) && ~isequal(snapshot(args{k}), before{k})
       problem = ['input ' c.labels{k} ' changed'];
       return;
     end

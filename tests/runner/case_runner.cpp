@@ -8,7 +8,7 @@
 // The 64-bit macOS bundles (suffix .mexmaci64) are loaded by our own Mach-O
 // loader, their host operations bound to the stand-in host in HOST_DIR.
 //
-// Builds for hosts that always hand out the caller's own storage (the legacy
+// Builds for hosts that always hand out the caller's own storage (the cross-
 // builds' direct adapter) cannot meet a host's private copy: --skip-copied
 // leaves out the cases that model one.
 //

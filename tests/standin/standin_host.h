@@ -1,5 +1,5 @@
 // A small host of our own that implements the module-facing operations of
-// host/mex_api.h, for tests and for linking the legacy builds. It keeps every
+// host/mex_api.h, for tests and for linking the cross-builds. It keeps every
 // array's data between guard bytes, tracks mxCalloc storage and created
 // arrays, and turns mexErrMsgTxt into a return from standinCall with the
 // message, the way a real host ends the call.

@@ -42,6 +42,7 @@ mxArray *makeStandinArray(const CaseArgument &argument)
         else if (name == "single") storeAs<float>(data, i, value);
         else if (name == "int32") storeAs<int32_t>(data, i, value);
         else if (name == "int64") storeAs<int64_t>(data, i, value);
+        else if (name == "uint32") storeAs<uint32_t>(data, i, value);
         else if (name == "int8") storeAs<int8_t>(data, i, value);
         else if (name == "char") storeAs<uint16_t>(data, i, value);
         else storeAs<uint8_t>(data, i, value);
