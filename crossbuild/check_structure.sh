@@ -39,7 +39,10 @@ for name in boxclamp ballshrink; do
   pe=$dist/$name.mexw32
   check "$name.mexw32 is a 32-bit x86 Windows DLL" \
     bash -c "i686-w64-mingw32-objdump -f '$pe' | grep -q 'file format pei-i386' && i686-w64-mingw32-objdump -p '$pe' | grep -Eq '^[[:space:]]+DLL$'"
-  exports=$(i686-w64-mingw32-objdump -p "$pe" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[' | grep -o '\] .*' | tr -d '] ' | tr '\n' ' ')
+  # The name is the last field of each row, whatever columns a binutils
+  # version puts before it (an index, the ordinal, a hint).
+  exports=$(i686-w64-mingw32-objdump -p "$pe" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+            | grep -E '^[[:space:]]+\[' | awk '{print $NF}' | tr '\n' ' ')
   ordinal=$(i686-w64-mingw32-objdump -p "$pe" | sed -n 's/^Ordinal Base[^0-9]*\([0-9]*\)/\1/p')
   check "$name.mexw32 exports only _mexFunction, ordinal 1 (got: $exports, base $ordinal)" \
     same "$exports/$ordinal" "_mexFunction /1"

@@ -63,6 +63,9 @@ run_in_chroot() {
   # for this command and vanish with it, whatever happens inside.
   unshare --mount --propagation private -- bash -c '
     dir=$1; share=$2; shift 2
+    # The root a mount of its own, so that a chroot inside this one can
+    # make its own mounts private in turn.
+    mount --bind "$dir" "$dir"
     mount -t proc proc "$dir/proc"
     mount --rbind /dev "$dir/dev"
     mount -t sysfs sys "$dir/sys"
