@@ -1,7 +1,7 @@
 # make        set up (if needed) and build everything into build/
 # make test   set up, build and run every test (what CI runs)
 # make demo   set up, build and run the Octave demo
-# make bench  build and run the kernel benchmarks, print ratios, plot
+# make bench  run the benchmarks, print ratios, rewrite bench/RESULTS.md, plot
 # make dist   write the Octave package build/dist/conetools-<version>.tar.gz
 # make fuzz   fuzz every module's entry for FUZZ_LONG seconds each
 # make test-debian13   make test and make demo in a fresh Debian 13 chroot
@@ -57,9 +57,11 @@ clean:
 	rm -rf $(BUILD)
 
 .PHONY: bench
-bench: configure
+# The Octave comparison needs the Octave modules, so everything is built first.
+bench: all
 	cmake --build $(BUILD) --target kernel_bench -j $(JOBS)
 	mkdir -p $(BUILD)/bench
 	$(BUILD)/kernel_bench --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/results.csv
-	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench
-	octave-cli --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD))
+	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench | tee $(BUILD)/bench/kernels.txt
+	octave-cli --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD)) | tee $(BUILD)/bench/host.txt
+	bash bench/write_results.sh $(BUILD)/bench bench/RESULTS.md

@@ -57,10 +57,21 @@ void floorCost(benchmark::State &state, Problem &problem)
 {
     for (auto _ : state) {
         std::memcpy(problem.y.data(), problem.x.data(), problem.x.size() * sizeof(double));
-        double members = 0.0;
-        for (int32_t member : problem.groupMembers)
-            members += problem.x[static_cast<size_t>(member)];
-        benchmark::DoNotOptimize(members);
+        // Four independent sums, so that the member loads overlap as in the
+        // projections, rather than waiting on one chain of additions.
+        const std::vector<int32_t> &members = problem.groupMembers;
+        const double *x = problem.x.data();
+        double sums[4] = {0.0, 0.0, 0.0, 0.0};
+        size_t p = 0;
+        for (; p + 4 <= members.size(); p += 4) {
+            sums[0] += x[members[p]];
+            sums[1] += x[members[p + 1]];
+            sums[2] += x[members[p + 2]];
+            sums[3] += x[members[p + 3]];
+        }
+        for (; p < members.size(); ++p)
+            sums[0] += x[members[p]];
+        benchmark::DoNotOptimize(sums);
         benchmark::DoNotOptimize(problem.y.data());
     }
 }

@@ -48,4 +48,4 @@ plot "$data" using 1:2 with linespoints title "documented sort", \
      "$data" using 1:3 with linespoints title "fast path", \
      "$data" using 1:4 with linespoints title "floor (copy + member reads)"
 PLOT
-echo "plot: $out/groups.png"
+echo "plot: $out/groups.png" >&2

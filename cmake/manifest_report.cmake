@@ -32,9 +32,11 @@ foreach(module IN LISTS CONETOOLS_MODULES)
     string(APPEND report "fuzz ${module}: ${fuzz}\n")
   endif()
 endforeach()
-# The code-generation flags the kernels get, warnings aside.
+# The code-generation flags the kernels get, warnings and the sanitizer
+# builds' instrumentation aside.
 get_target_property(kernel_options conetools_kernels COMPILE_OPTIONS)
 list(FILTER kernel_options INCLUDE REGEX "^-f")
+list(FILTER kernel_options EXCLUDE REGEX "sanitize|omit-frame-pointer")
 list(REMOVE_DUPLICATES kernel_options)
 string(REPLACE ";" " " kernel_options "${kernel_options}")
 string(APPEND report "flags: ${kernel_options}\n")

@@ -1,0 +1,34 @@
+#!/bin/bash
+# Writes bench/RESULTS.md from one make bench run: the kernel ratios
+# (report.sh) and the Octave comparison (host_compare.m), with the date and
+# the processor they were measured on. Every ratio compares two times from
+# the same run; runs on a shared machine differ by up to a third.
+# Usage: write_results.sh BENCH_OUT_DIR RESULTS_MD
+set -euo pipefail
+out=$1
+results=$2
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+{
+  echo "# Benchmark results"
+  echo
+  echo "Written by \`make bench\` on $(date -u +%Y-%m-%d), $(nproc) cores of $cpu."
+  echo "Every time is the median of five repetitions; every ratio compares two"
+  echo "times from this one run. The floor copies x into y and reads x at every"
+  echo "member position; the scatter floor also writes y at every member"
+  echo "position, which every projection does."
+  echo
+  echo "## Kernels (Google Benchmark), as ratios"
+  echo
+  echo '```'
+  cat "$out/kernels.txt"
+  echo '```'
+  echo
+  echo "## The modules in Octave, against the same operations in Octave code"
+  echo
+  echo '```'
+  cat "$out/host.txt"
+  echo '```'
+  echo
+  echo "The plot of time against group size is written to \`build/bench/groups.png\`."
+} > "$results"
+echo "results: $results"
