@@ -172,15 +172,21 @@ struct Image {
         return Stream{file.data() + offset, file.data() + offset + size, file.data() + offset};
     }
 
-    // The 8 bytes at a segment offset, checked to lie in the segment.
-    unsigned char *slot(uint64_t segmentIndex, uint64_t offset) const
+    // Fixes up `times` pointers from offset in a segment, each 8 + skip
+    // bytes after the last, checked to lie in the segment: fix(slot) gets
+    // each one's 8 bytes. offset ends past the last.
+    template <typename Fix>
+    void fixUp(uint64_t segmentIndex, uint64_t &offset, uint64_t times, uint64_t skip, Fix fix) const
     {
         if (segmentIndex >= segments.size())
             refuse("a fix-up names segment " + std::to_string(segmentIndex) + ", which does not exist");
         const Segment &segment = segments[segmentIndex];
-        if (offset > segment.size || segment.size - offset < 8)
-            refuse("a fix-up lies outside segment " + std::string(segment.name, strnlen(segment.name, 16)));
-        return at(segment.address + offset);
+        for (uint64_t i = 0; i < times; ++i) {
+            if (offset > segment.size || segment.size - offset < 8)
+                refuse("a fix-up lies outside segment " + std::string(segment.name, strnlen(segment.name, 16)));
+            fix(at(segment.address + offset));
+            offset += 8 + skip;
+        }
     }
 };
 
@@ -288,14 +294,12 @@ void applyRebases(Image &image)
     auto rebase = [&](uint64_t times, uint64_t skip) {
         if (!haveSegment)
             refuse("a rebase before its segment is set");
-        for (uint64_t i = 0; i < times; ++i) {
-            unsigned char *slot = image.slot(segment, offset);
+        image.fixUp(segment, offset, times, skip, [&](unsigned char *slot) {
             uint64_t pointer;
             std::memcpy(&pointer, slot, 8);
             pointer += image.slide();
             std::memcpy(slot, &pointer, 8);
-            offset += 8 + skip;
-        }
+        });
     };
     while (!s.done()) {
         const uint8_t b = s.byte();
@@ -359,11 +363,8 @@ void applyBinds(Image &image, const Stream &opcodes, bool lazy, const MachOSymbo
         void *address = resolve(image.libraries[static_cast<size_t>(library - 1)], symbol, problem);
         if (address == nullptr)
             refuse(problem.empty() ? "unresolved symbol " + symbol : problem);
-        for (uint64_t i = 0; i < times; ++i) {
-            const uint64_t value = reinterpret_cast<uint64_t>(address) + static_cast<uint64_t>(addend);
-            std::memcpy(image.slot(segment, offset), &value, 8);
-            offset += 8 + skip;
-        }
+        const uint64_t value = reinterpret_cast<uint64_t>(address) + static_cast<uint64_t>(addend);
+        image.fixUp(segment, offset, times, skip, [&](unsigned char *slot) { std::memcpy(slot, &value, 8); });
     };
     while (!s.done()) {
         const uint8_t b = s.byte();
