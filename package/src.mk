@@ -9,9 +9,11 @@ export CXXFLAGS = -O2 -std=c++17 $(NUMERIC_FLAGS)
 OCTAVE ?= octave-cli
 # The folder the package's compiled functions are installed in: their help
 # texts must sit beside them, since Octave reads a compiled function's help
-# from the .m file of the same name in its own folder.
+# from the .m file of the same name in its own folder. The answer is marked,
+# since libraries that Octave loads may print notes of their own.
 ARCH := $(shell $(OCTAVE) --no-gui --norc --quiet --eval \
-    'printf ("%s-%s", __octave_config_info__ ("canonical_host_type"), __octave_config_info__ ("api_version"))')
+    'printf ("\narch=%s-%s\n", __octave_config_info__ ("canonical_host_type"), __octave_config_info__ ("api_version"))' \
+    | sed -n 's/^arch=//p')
 
 MEX_FILES = $(addsuffix .mex,$(MODULES))
 

@@ -14,7 +14,7 @@ packages=(
   clang lld llvm "libclang-rt-dev|libclang-rt-14-dev"
   gnuplot-nox fonts-freefont-otf valgrind
   # Other Debian releases and the emulated 32-bit PC that runs the Windows builds.
-  mmdebstrap qemu-system-x86 cpio e2fsprogs zstd
+  mmdebstrap mount qemu-system-x86 cpio e2fsprogs zstd
 )
 
 installed() {

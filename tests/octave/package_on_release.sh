@@ -15,7 +15,8 @@ work=/root/conetools-test-$$
 trap 'rm -rf "$root$work"' EXIT
 mkdir -p "$root$work"
 cp "$tarball" "$here/package_test.m" "$root$work/"
-version=$(bash "$chroot_script" run "$root" octave-cli --no-gui --norc --quiet --eval 'printf ("%s", version ())')
+version=$(bash "$chroot_script" run "$root" octave-cli --no-gui --norc --quiet --eval 'printf ("\nversion=%s\n", version ())' \
+          | sed -n 's/^version=//p')
 echo "Debian $suite, Octave $version"
 bash "$chroot_script" run "$root" env HOME=/root bash -c 'cd "$0" && exec "$@"' "$work" \
     octave-cli --no-gui --norc --quiet "$work/package_test.m" "$work/$(basename "$tarball")" "$work/scratch"
