@@ -22,7 +22,7 @@ boxclamp_ENTRY = projection/boxclamp.cpp projection/projection_entry.cpp
 boxclamp_KERNEL = projection/max_norm_rule.cpp projection/max_norm_sorted.cpp projection/max_norm_candidates.cpp projection/magnitude_heap.cpp
 
 ballshrink_ENTRY = projection/ballshrink.cpp projection/projection_entry.cpp
-ballshrink_KERNEL = projection/euclidean_rule.cpp
+ballshrink_KERNEL = projection/euclidean_rule.cpp projection/euclidean_lanes.cpp projection/instruction_sets.cpp
 
 pairstash_ENTRY = lbfgs/pairstash.cpp
 pairstash_KERNEL = lbfgs/insert_correction_pair.cpp

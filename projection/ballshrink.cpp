@@ -3,12 +3,11 @@
 // boxclamp; the rule needs no scratch memory.
 #include "../host/mex_api.h"
 #include "conetools/euclidean_rule.h"
-#include "conetools/project_groups.h"
 #include "projection_entry.h"
 
 void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     const CheckedLayout checked = readGroupLayout("ballshrink", nrhs, prhs);
     double *y = createProjectionOutput(plhs, prhs[0]);
-    conetools::projectGroups(checked.layout, y, conetools::projectEuclideanGroup);
+    conetools::projectEuclideanGroups(checked.layout, y);
 }

@@ -5,10 +5,14 @@
 //
 // The operation order is fixed so every build gives the same bits: squares
 // summed in member order from +0.0, a correctly rounded sqrt, and each member
-// computed as (c * x[m]) / norm, product first.
+// computed as (c * x[m]) / norm, product first. The operands of each sum and
+// product stay in the written order (ordered_ops.h), which decides the NaN
+// that comes out when two meet: s + x*x, norm + t, c * x.
 #include "conetools/euclidean_rule.h"
 
 #include <math.h>
+
+#include "ordered_ops.h"
 
 namespace conetools {
 
@@ -22,7 +26,7 @@ void projectEuclideanGroup(const GroupLayout &layout, int32_t g, double *y)
     double s = 0.0;
     for (int32_t p = first; p < end; ++p) {
         const double value = x[members[p]];
-        s = s + value * value;
+        s = detail::orderedAdd(s, value * value);
     }
     const double norm = sqrt(s);
     const double t = x[layout.n + g];
@@ -34,7 +38,7 @@ void projectEuclideanGroup(const GroupLayout &layout, int32_t g, double *y)
         return;
     }
 
-    const double c = (norm + t) / 2;
+    const double c = detail::orderedAdd(norm, t) / 2;
     if (c < 0) {
         for (int32_t p = first; p < end; ++p)
             y[members[p]] = 0.0;
@@ -44,7 +48,7 @@ void projectEuclideanGroup(const GroupLayout &layout, int32_t g, double *y)
 
     for (int32_t p = first; p < end; ++p) {
         const int32_t m = members[p];
-        y[m] = (c * x[m]) / norm;
+        y[m] = detail::orderedMul(c, x[m]) / norm;
     }
     y[layout.n + g] = c;
 }

@@ -11,6 +11,11 @@ namespace conetools {
 
 void projectEuclideanGroup(const GroupLayout &layout, int32_t g, double *y);
 
+// The whole call: what projectGroups gives with projectEuclideanGroup, bit
+// for bit, with consecutive groups of equal size projected side by side in
+// vector lanes where the processor has them. y holds n + G doubles.
+void projectEuclideanGroups(const GroupLayout &layout, double *y);
+
 }  // namespace conetools
 
 #endif

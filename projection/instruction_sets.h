@@ -1,0 +1,32 @@
+// Which vector instructions the kernels use, chosen once from what the
+// processor supports. Every path gives the same bits: the lanes compute the
+// same IEEE operations in the same order as the scalar code, one group per
+// lane. Only x86-64 builds have paths beyond SSE2; the 32-bit builds and
+// other processors run the scalar code.
+#ifndef PROJECTION_INSTRUCTION_SETS_H
+#define PROJECTION_INSTRUCTION_SETS_H
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(CONETOOLS_PORTABLE)
+#define CONETOOLS_LANES 1
+#else
+#define CONETOOLS_LANES 0
+#endif
+
+namespace conetools {
+namespace detail {
+
+enum class InstructionSet { sse2 = 0, avx2 = 1, avx512 = 2 };
+
+// Whether this processor (and build) can run the path.
+bool supported(InstructionSet set);
+
+// The path the kernels take: the widest supported, unless a test chose one.
+InstructionSet activeInstructionSet();
+
+// For tests and benchmarks: take the given supported path from now on.
+void useInstructionSet(InstructionSet set);
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif

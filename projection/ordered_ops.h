@@ -1,0 +1,53 @@
+// Addition and multiplication in the written operand order. When both
+// operands are NaN, an x86 instruction keeps its first source's NaN (sign
+// and payload); compilers treat + and * as commutative and may swap the
+// operands, so which NaN survives would depend on the compiler and the
+// instruction set. Spelled out, every build and every lane keeps the first
+// operand's NaN. Values other than a second NaN are the plain IEEE results.
+#ifndef PROJECTION_ORDERED_OPS_H
+#define PROJECTION_ORDERED_OPS_H
+
+#include "bits.h"
+
+namespace conetools {
+namespace detail {
+
+#if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
+
+inline double orderedAdd(double a, double b)
+{
+    __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline double orderedMul(double a, double b)
+{
+    __asm__("mulsd %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+#else
+
+// Elsewhere the first operand's NaN is chosen explicitly, quieted as an
+// x86 instruction would.
+inline double quietFirst(double a)
+{
+    return doubleOf(bitsOf(a) | 0x0008000000000000u);
+}
+
+inline double orderedAdd(double a, double b)
+{
+    return a != a ? quietFirst(a) : a + b;
+}
+
+inline double orderedMul(double a, double b)
+{
+    return a != a ? quietFirst(a) : a * b;
+}
+
+#endif
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
