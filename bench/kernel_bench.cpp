@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "../projection/instruction_sets.h"
 #include "../tests/support/max_norm_work.h"
 #include "conetools/correction_pair.h"
 #include "conetools/euclidean_rule.h"
@@ -117,6 +118,7 @@ void BM_Boxclamp(benchmark::State &state)
     }
 }
 
+// The scalar rule one group at a time, as the documented driver runs it.
 void BM_Ballshrink(benchmark::State &state)
 {
     Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
@@ -125,6 +127,26 @@ void BM_Ballshrink(benchmark::State &state)
         projectGroups(problem.layout, problem.y.data(), projectEuclideanGroup);
         benchmark::DoNotOptimize(problem.y.data());
     }
+}
+
+// What the ballshrink entry runs, on the instruction set of the fourth
+// argument (0 SSE2, 1 AVX2, 2 AVX-512); skipped where the processor lacks it.
+void BM_BallshrinkLanes(benchmark::State &state)
+{
+    const auto set = static_cast<detail::InstructionSet>(state.range(3));
+    if (!detail::supported(set)) {
+        state.SkipWithError("instruction set not supported here");
+        return;
+    }
+    const detail::InstructionSet before = detail::activeInstructionSet();
+    detail::useInstructionSet(set);
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    for (auto _ : state) {
+        projectEuclideanGroups(problem.layout, problem.y.data());
+        benchmark::DoNotOptimize(problem.y.data());
+    }
+    detail::useInstructionSet(before);
 }
 
 // Page-aligned storage, so that where the allocator puts a buffer (and how
@@ -219,6 +241,8 @@ BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingG
 BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues})
     ->Apply(growingGroups)->Iterations(1);
 BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
+BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}});
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000);
 BENCHMARK(BM_PairstashColumnCopies)->Args({1000000, 10});
 BENCHMARK(BM_Pairstash)->Args({1000000, 10})->Args({1000000, 1000});

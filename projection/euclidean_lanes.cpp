@@ -11,6 +11,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <utility>
+
 #include "conetools/euclidean_rule.h"
 #include "conetools/project_groups.h"
 #include "instruction_sets.h"
@@ -65,6 +67,15 @@ __attribute__((always_inline)) inline void mulInOrder(Vector &a, const Vector &b
         __asm__("vmulpd %1, %0, %0" : "+v"(a) : "v"(b));
 }
 
+// Member j of each of the W groups, one per lane, built from scalar loads
+// (a wide load of values just stored one by one would stall).
+template <typename Vector, size_t... lane>
+__attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
+                                                        const int32_t *start, int32_t j, std::index_sequence<lane...>)
+{
+    value = Vector{x[members[start[lane] + j]]...};
+}
+
 inline int32_t groupSize(const GroupLayout &layout, int32_t g)
 {
     const int32_t size = layout.groupStart[g + 1] - layout.groupStart[g];
@@ -83,10 +94,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     Vector values[laneGroupLimit];
     Vector s = {};
     for (int32_t j = 0; j < k; ++j) {
-        double lane[W];
-        for (int i = 0; i < W; ++i)
-            lane[i] = x[members[start[i] + j]];
-        memcpy(&values[j], lane, sizeof(Vector));
+        gatherMember(values[j], x, members, start, j, std::make_index_sequence<W>());
         addInOrder(s, values[j] * values[j]);
     }
     Vector norm;
