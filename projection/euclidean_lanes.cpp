@@ -11,11 +11,10 @@
 #include <math.h>
 #include <string.h>
 
-#include <utility>
-
 #include "conetools/euclidean_rule.h"
 #include "conetools/project_groups.h"
 #include "instruction_sets.h"
+#include "lanes.h"
 
 namespace conetools {
 
@@ -23,64 +22,7 @@ namespace {
 
 #if CONETOOLS_LANES
 
-// Largest group the lanes take: the member values of a block stay in
-// registers and a small buffer.
-constexpr int32_t laneGroupLimit = 16;
-
-template <int W>
-struct Lanes;
-template <>
-struct Lanes<2> {
-    typedef double Vector __attribute__((vector_size(16)));
-};
-template <>
-struct Lanes<4> {
-    typedef double Vector __attribute__((vector_size(32)));
-};
-template <>
-struct Lanes<8> {
-    typedef double Vector __attribute__((vector_size(64)));
-};
-
-// a = a + b and a = a * b, a's NaN kept when both are NaN: the vector forms
-// of orderedAdd and orderedMul. By reference, so that no wide vector crosses
-// a call; they are always inlined into the function of their width.
-template <typename Vector>
-__attribute__((always_inline)) inline void addInOrder(Vector &a, const Vector &b)
-{
-    if constexpr (sizeof(Vector) == 16)
-        __asm__("addpd %1, %0" : "+x"(a) : "x"(b));
-    else if constexpr (sizeof(Vector) == 32)
-        __asm__("vaddpd %1, %0, %0" : "+x"(a) : "x"(b));
-    else
-        __asm__("vaddpd %1, %0, %0" : "+v"(a) : "v"(b));
-}
-
-template <typename Vector>
-__attribute__((always_inline)) inline void mulInOrder(Vector &a, const Vector &b)
-{
-    if constexpr (sizeof(Vector) == 16)
-        __asm__("mulpd %1, %0" : "+x"(a) : "x"(b));
-    else if constexpr (sizeof(Vector) == 32)
-        __asm__("vmulpd %1, %0, %0" : "+x"(a) : "x"(b));
-    else
-        __asm__("vmulpd %1, %0, %0" : "+v"(a) : "v"(b));
-}
-
-// Member j of each of the W groups, one per lane, built from scalar loads
-// (a wide load of values just stored one by one would stall).
-template <typename Vector, size_t... lane>
-__attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
-                                                        const int32_t *start, int32_t j, std::index_sequence<lane...>)
-{
-    value = Vector{x[members[start[lane] + j]]...};
-}
-
-inline int32_t groupSize(const GroupLayout &layout, int32_t g)
-{
-    const int32_t size = layout.groupStart[g + 1] - layout.groupStart[g];
-    return size > 0 ? size : 0;
-}
+using namespace detail;
 
 // Groups g .. g + W - 1, each of k members (1 <= k <= laneGroupLimit).
 template <int W>
@@ -130,20 +72,9 @@ __attribute__((always_inline)) inline void projectAll(const GroupLayout &layout,
 {
     for (int32_t i = 0; i < layout.n; ++i)
         y[i] = layout.x[i];
-    int32_t g = 0;
-    while (g < layout.G) {
-        const int32_t k = groupSize(layout, g);
-        bool block = k >= 1 && k <= laneGroupLimit && g + W <= layout.G;
-        for (int i = 1; block && i < W; ++i)
-            block = groupSize(layout, g + i) == k;
-        if (block) {
-            projectBlock<W>(layout, g, k, y);
-            g += W;
-        } else {
-            projectEuclideanGroup(layout, g, y);
-            ++g;
-        }
-    }
+    forGroupsInBlocks<W>(
+        layout, [&](int32_t g, int32_t k) __attribute__((always_inline)) { projectBlock<W>(layout, g, k, y); },
+        [&](int32_t g) __attribute__((always_inline)) { projectEuclideanGroup(layout, g, y); });
 }
 
 __attribute__((target("avx512f"))) void projectWithAvx512(const GroupLayout &layout, double *y)

@@ -1,0 +1,110 @@
+// What the vector-lane kernels share: the lane vectors of each width, the
+// loads of one member position across consecutive groups, and sums and
+// products in their written operand order (ordered_ops.h, in vector form).
+// Only for builds with lanes (instruction_sets.h).
+#ifndef PROJECTION_LANES_H
+#define PROJECTION_LANES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <utility>
+
+#include "conetools/group_layout.h"
+#include "instruction_sets.h"
+
+#if CONETOOLS_LANES
+
+namespace conetools {
+namespace detail {
+
+// Largest group the lanes take: the member values of a block stay in
+// registers and a small buffer.
+constexpr int32_t laneGroupLimit = 16;
+
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<2> {
+    typedef double Vector __attribute__((vector_size(16)));
+    typedef long long Mask __attribute__((vector_size(16)));  // what a comparison gives
+};
+template <>
+struct Lanes<4> {
+    typedef double Vector __attribute__((vector_size(32)));
+    typedef long long Mask __attribute__((vector_size(32)));  // what a comparison gives
+};
+template <>
+struct Lanes<8> {
+    typedef double Vector __attribute__((vector_size(64)));
+    typedef long long Mask __attribute__((vector_size(64)));  // what a comparison gives
+};
+
+// a = a + b and a = a * b, a's NaN kept when both are NaN: the vector forms
+// of orderedAdd and orderedMul. By reference, so that no wide vector crosses
+// a call; they are always inlined into the function of their width.
+template <typename Vector>
+__attribute__((always_inline)) inline void addInOrder(Vector &a, const Vector &b)
+{
+    if constexpr (sizeof(Vector) == 16)
+        __asm__("addpd %1, %0" : "+x"(a) : "x"(b));
+    else if constexpr (sizeof(Vector) == 32)
+        __asm__("vaddpd %1, %0, %0" : "+x"(a) : "x"(b));
+    else
+        __asm__("vaddpd %1, %0, %0" : "+v"(a) : "v"(b));
+}
+
+template <typename Vector>
+__attribute__((always_inline)) inline void mulInOrder(Vector &a, const Vector &b)
+{
+    if constexpr (sizeof(Vector) == 16)
+        __asm__("mulpd %1, %0" : "+x"(a) : "x"(b));
+    else if constexpr (sizeof(Vector) == 32)
+        __asm__("vmulpd %1, %0, %0" : "+x"(a) : "x"(b));
+    else
+        __asm__("vmulpd %1, %0, %0" : "+v"(a) : "v"(b));
+}
+
+// Member j of each of the W groups, one per lane, built from scalar loads
+// (a wide load of values just stored one by one would stall).
+template <typename Vector, size_t... lane>
+__attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
+                                                        const int32_t *start, int32_t j, std::index_sequence<lane...>)
+{
+    value = Vector{x[members[start[lane] + j]]...};
+}
+
+inline int32_t groupSize(const GroupLayout &layout, int32_t g)
+{
+    const int32_t size = layout.groupStart[g + 1] - layout.groupStart[g];
+    return size > 0 ? size : 0;
+}
+
+// Walks the groups in ascending order: W consecutive groups of one size
+// from 1 to laneGroupLimit go to block(g, k) together, every other group to
+// single(g) alone.
+template <int W, typename Block, typename Single>
+__attribute__((always_inline)) inline void forGroupsInBlocks(const GroupLayout &layout, Block block, Single single)
+{
+    int32_t g = 0;
+    while (g < layout.G) {
+        const int32_t k = groupSize(layout, g);
+        bool together = k >= 1 && k <= laneGroupLimit && g + W <= layout.G;
+        for (int i = 1; together && i < W; ++i)
+            together = groupSize(layout, g + i) == k;
+        if (together) {
+            block(g, k);
+            g += W;
+        } else {
+            single(g);
+            ++g;
+        }
+    }
+}
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
+
+#endif
