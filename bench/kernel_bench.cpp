@@ -118,20 +118,10 @@ void BM_Boxclamp(benchmark::State &state)
     }
 }
 
-// The scalar rule one group at a time, as the documented driver runs it.
-void BM_Ballshrink(benchmark::State &state)
-{
-    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-                                  static_cast<Values>(state.range(2)));
-    for (auto _ : state) {
-        projectGroups(problem.layout, problem.y.data(), projectEuclideanGroup);
-        benchmark::DoNotOptimize(problem.y.data());
-    }
-}
-
-// What the ballshrink entry runs, on the instruction set of the fourth
-// argument (0 SSE2, 1 AVX2, 2 AVX-512); skipped where the processor lacks it.
-void BM_BallshrinkLanes(benchmark::State &state)
+// Times run(problem) on the instruction set of the fourth argument (0 SSE2,
+// 1 AVX2, 2 AVX-512); skipped where the processor lacks it.
+template <typename Run>
+void onInstructionSet(benchmark::State &state, Run run)
 {
     const auto set = static_cast<detail::InstructionSet>(state.range(3));
     if (!detail::supported(set)) {
@@ -143,10 +133,35 @@ void BM_BallshrinkLanes(benchmark::State &state)
     Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                                   static_cast<Values>(state.range(2)));
     for (auto _ : state) {
-        projectEuclideanGroups(problem.layout, problem.y.data());
+        run(problem);
         benchmark::DoNotOptimize(problem.y.data());
     }
     detail::useInstructionSet(before);
+}
+
+// What the boxclamp entry runs.
+void BM_BoxclampLanes(benchmark::State &state)
+{
+    onInstructionSet(state, [](Problem &problem) {
+        projectMaxNormGroups(problem.layout, problem.y.data(), problem.work.scratch());
+    });
+}
+
+// The scalar rule one group at a time, as the documented driver runs it.
+void BM_Ballshrink(benchmark::State &state)
+{
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    for (auto _ : state) {
+        projectGroups(problem.layout, problem.y.data(), projectEuclideanGroup);
+        benchmark::DoNotOptimize(problem.y.data());
+    }
+}
+
+// What the ballshrink entry runs.
+void BM_BallshrinkLanes(benchmark::State &state)
+{
+    onInstructionSet(state, [](Problem &problem) { projectEuclideanGroups(problem.layout, problem.y.data()); });
 }
 
 // Page-aligned storage, so that where the allocator puts a buffer (and how
@@ -240,6 +255,7 @@ BENCHMARK(BM_ScatterFloor)->Apply(projectionLayouts);
 BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingGroups);
 BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues})
     ->Apply(growingGroups)->Iterations(1);
+BENCHMARK(BM_BoxclampLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {1, 2}});
 BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
 BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}});

@@ -5,7 +5,6 @@
 #include "../host/host_errors.h"
 #include "../host/mex_api.h"
 #include "conetools/max_norm_rule.h"
-#include "conetools/project_groups.h"
 #include "projection_entry.h"
 
 void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -19,10 +18,7 @@ void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     const conetools::MaxNormScratch scratch{static_cast<double *>(mxCalloc(size.memberValues, sizeof(double))),
                                             static_cast<double *>(mxCalloc(size.magnitudes, sizeof(double)))};
     double *y = createProjectionOutput(plhs, prhs[0]);
-    conetools::projectGroups(checked.layout, y,
-                             [&scratch](const conetools::GroupLayout &layout, int32_t g, double *out) {
-                                 conetools::projectMaxNormGroup(layout, g, out, scratch);
-                             });
+    conetools::projectMaxNormGroups(checked.layout, y, scratch);
     mxFree(scratch.memberValues);
     mxFree(scratch.magnitudes);
 }

@@ -28,6 +28,12 @@ MaxNormScratchSize maxNormScratchSize(int32_t largestGroup);
 
 void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch);
 
+// The whole call: what projectGroups gives with projectMaxNormGroup, bit for
+// bit, with consecutive groups of equal size projected side by side in
+// vector lanes where the processor has them. y holds n + G doubles; scratch
+// is sized for the call's largest group.
+void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScratch &scratch);
+
 // The documented steps, with the sort on every group outside the cone: the
 // reference that projectMaxNormGroup is checked against bit for bit.
 void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../projection/bits.h"
-#include "../../projection/instruction_sets.h"
+#include "../support/every_path.h"
 #include "conetools/euclidean_rule.h"
 #include "conetools/project_groups.h"
 
@@ -70,29 +70,17 @@ GeneratedCall generate(std::mt19937_64 &random)
 
 TEST(EuclideanLanes, EveryInstructionSetGivesTheScalarBits)
 {
-    const detail::InstructionSet best = detail::activeInstructionSet();
     std::mt19937_64 random(20261216);
     int compared = 0;
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < 3000 && !HasFailure(); ++trial) {
         const GeneratedCall call = generate(random);
         const GroupLayout layout = call.layout();
         std::vector<double> scalar(call.x.size(), 7.0);
         projectGroups(layout, scalar.data(), projectEuclideanGroup);
-        for (detail::InstructionSet set :
-             {detail::InstructionSet::sse2, detail::InstructionSet::avx2, detail::InstructionSet::avx512}) {
-            if (!detail::supported(set))
-                continue;
-            detail::useInstructionSet(set);
-            std::vector<double> lanes(call.x.size(), 7.0);
-            projectEuclideanGroups(layout, lanes.data());
-            for (size_t i = 0; i < lanes.size(); ++i)
-                ASSERT_EQ(detail::bitsOf(lanes[i]), detail::bitsOf(scalar[i]))
-                    << std::hex << "y[" << std::dec << i << "], trial " << trial << ", instruction set "
-                    << static_cast<int>(set) << ", n = " << layout.n << ", G = " << layout.G;
-            ++compared;
-        }
+        compared += expectEveryPathGives(
+            scalar, [&](double *y) { projectEuclideanGroups(layout, y); },
+            "trial " + std::to_string(trial) + " (seed 20261216)");
     }
-    detail::useInstructionSet(best);
     EXPECT_GE(compared, 3000);
 }
 

@@ -1,0 +1,107 @@
+// boxclamp's vector lanes against the documented sort, on every instruction
+// set this processor has: generated calls with runs of equal-size groups,
+// overlapping and repeated members, ties, signed zeros, infinities, DBL_MAX,
+// NaN members, and bounds exactly at, and one ulp beside, the values where a
+// level meets the next magnitude. Every y must match bit for bit. Seeded, so
+// a failure reproduces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "../../projection/bits.h"
+#include "../support/every_path.h"
+#include "../support/max_norm_work.h"
+#include "conetools/max_norm_rule.h"
+#include "conetools/project_groups.h"
+
+namespace {
+
+using namespace conetools;
+
+struct GeneratedCall {
+    std::vector<double> x;
+    std::vector<int32_t> groupStart, groupMembers;
+};
+
+// A bound for magnitudes a: often where the level of prefix l equals the
+// next magnitude, (l + 2) * a[l+1] - s_l, or one ulp beside it.
+double boundFor(std::vector<double> a, std::mt19937_64 &random)
+{
+    std::sort(a.begin(), a.end(), std::greater<double>());
+    a.push_back(0.0);
+    std::uniform_real_distribution<double> real(-10.0, 10.0);
+    double s = 0.0;
+    const size_t l = a.size() > 1 ? random() % (a.size() - 1) : 0;
+    for (size_t i = 0; i <= l; ++i)
+        s = s + a[i];
+    const double meeting = (static_cast<double>(l) + 2) * a[l + 1 < a.size() ? l + 1 : l] - s;
+    const double choices[] = {meeting, std::nextafter(meeting, HUGE_VAL), std::nextafter(meeting, -HUGE_VAL),
+                              real(random), 0.0, -0.0, -s, HUGE_VAL, -HUGE_VAL, detail::doubleOf(0x7ff8000000000005)};
+    return choices[random() % 10];
+}
+
+GeneratedCall generate(std::mt19937_64 &random)
+{
+    const double palette[] = {0.0, -0.0, 1.0, -1.0, 2.5, 3.0, -3.0, 1e-310, DBL_MAX, -DBL_MAX, HUGE_VAL,
+                              -HUGE_VAL, detail::doubleOf(0x7ff8000000000001)};
+    std::uniform_real_distribution<double> real(-10.0, 10.0);
+    const int32_t n = std::uniform_int_distribution<int32_t>(1, 60)(random);
+    const int style = static_cast<int>(random() % 3);
+    GeneratedCall call;
+    for (int32_t i = 0; i < n; ++i) {
+        double value = real(random);
+        if (style == 1)
+            value = std::round(value);                         // many ties
+        else if (style == 2 && random() % 4 == 0)
+            value = palette[random() % 13];                    // zeros, infinities, NaN
+        call.x.push_back(value);
+    }
+    const int32_t G = std::uniform_int_distribution<int32_t>(0, 40)(random);
+    const int32_t sizes[] = {0, 1, 2, 3, 5, 8, 9, 16, 17};
+    int32_t size = sizes[random() % 9];
+    call.groupStart.push_back(0);
+    std::vector<double> bounds;
+    for (int32_t g = 0; g < G; ++g) {
+        if (random() % 6 == 0)
+            size = sizes[random() % 9];
+        std::vector<double> magnitudes;
+        for (int32_t j = 0; j < size; ++j) {
+            const int32_t m = static_cast<int32_t>(random() % n);
+            call.groupMembers.push_back(m);
+            magnitudes.push_back(std::fabs(call.x[m]));
+        }
+        call.groupStart.push_back(call.groupStart.back() + size);
+        bounds.push_back(boundFor(magnitudes, random));
+    }
+    call.x.insert(call.x.end(), bounds.begin(), bounds.end());
+    return call;
+}
+
+TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
+{
+    std::mt19937_64 random(20261216);
+    int compared = 0;
+    for (int trial = 0; trial < 4000 && !HasFailure(); ++trial) {
+        const GeneratedCall call = generate(random);
+        const int32_t G = static_cast<int32_t>(call.groupStart.size()) - 1;
+        const GroupLayout layout{static_cast<int32_t>(call.x.size()) - G, G, call.x.data(), call.groupStart.data(),
+                                 call.groupMembers.data()};
+        MaxNormWork work(layout);
+        const MaxNormScratch scratch = work.scratch();
+        std::vector<double> documented(call.x.size(), 7.0);
+        projectGroups(layout, documented.data(), [&](const GroupLayout &l, int32_t g, double *y) {
+            projectMaxNormGroupSorted(l, g, y, scratch);
+        });
+        compared += expectEveryPathGives(
+            documented, [&](double *y) { projectMaxNormGroups(layout, y, scratch); },
+            "trial " + std::to_string(trial) + " (seed 20261216)");
+    }
+    EXPECT_GE(compared, 4000);
+}
+
+}  // namespace
