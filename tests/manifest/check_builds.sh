@@ -43,7 +43,9 @@ cmake_expected() {
   for module in $(manifest MODULES); do
     all_kernels="$all_kernels $(manifest "${module}_KERNEL")"
   done
-  echo "kernels: $(echo "$all_kernels" | tr ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' ')"
+  # A source that two modules share is compiled once.
+  all_kernels=$(echo "$all_kernels" | tr ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' ')
+  echo "kernels: $all_kernels"
   for module in $(manifest MODULES); do
     echo "native $module: $(manifest "${module}_ENTRY") $(manifest HOST_SOURCES)"
     grep -q "^octave $module:" "$build/manifest/cmake.txt" &&
