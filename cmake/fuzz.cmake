@@ -23,7 +23,12 @@ foreach(module IN LISTS CONETOOLS_MODULES)
     DEPENDS write_seeds ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
   add_custom_target(${module}_seeds ALL DEPENDS ${seeds}/seed-0)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/corpus/${module})
+  # Inputs that once found a fault run first, every time.
+  set(regressions)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${module})
+    set(regressions ${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${module})
+  endif()
   add_test(NAME ${module}_fuzz
     COMMAND ${module}_fuzz -max_total_time=${FUZZ_SECONDS} -print_final_stats=1 -timeout=10 -rss_limit_mb=4096
-            ${CMAKE_BINARY_DIR}/corpus/${module} ${seeds})
+            ${CMAKE_BINARY_DIR}/corpus/${module} ${seeds} ${regressions})
 endforeach()

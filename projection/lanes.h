@@ -74,12 +74,6 @@ __attribute__((always_inline)) inline void gatherMember(Vector &value, const dou
     value = Vector{x[members[start[lane] + j]]...};
 }
 
-inline int32_t groupSize(const GroupLayout &layout, int32_t g)
-{
-    const int32_t size = layout.groupStart[g + 1] - layout.groupStart[g];
-    return size > 0 ? size : 0;
-}
-
 // Walks the groups in ascending order: W consecutive groups of one size
 // from 1 to laneGroupLimit go to block(g, k) together, every other group to
 // single(g) alone.

@@ -17,13 +17,21 @@ struct GroupLayout {
     const int32_t *groupMembers;  // 0-based variable indices, read only at positions some group owns
 };
 
+// Member positions of group g: none when its end is not above its start.
+// Counted in 64 bits, since offsets may lie anywhere in the 32-bit range.
+inline int32_t groupSize(const GroupLayout &layout, int32_t g)
+{
+    const int64_t size = static_cast<int64_t>(layout.groupStart[g + 1]) - layout.groupStart[g];
+    return size <= 0 ? 0 : size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+}
+
 // Most member positions of any one group (0 without groups): what a rule's
 // scratch must be sized for.
 inline int32_t largestGroup(const GroupLayout &layout)
 {
     int32_t largest = 0;
     for (int32_t g = 0; g < layout.G; ++g) {
-        const int32_t size = layout.groupStart[g + 1] - layout.groupStart[g];
+        const int32_t size = groupSize(layout, g);
         largest = size > largest ? size : largest;
     }
     return largest;

@@ -63,6 +63,18 @@ TEST(ProjectionKernel, SharedTable)
     EXPECT_GT(ran, 40);
 }
 
+// Offsets may lie anywhere in the 32-bit range, so a group's size is
+// counted without overflow (the fuzzer found one).
+TEST(ProjectionKernel, GroupSizesFromFarApartOffsets)
+{
+    const int32_t groupStart[] = {206, INT32_MIN, INT32_MAX, 5};
+    const GroupLayout layout{0, 3, nullptr, groupStart, nullptr};
+    EXPECT_EQ(groupSize(layout, 0), 0);
+    EXPECT_EQ(groupSize(layout, 1), INT32_MAX);
+    EXPECT_EQ(groupSize(layout, 2), 0);
+    EXPECT_EQ(largestGroup(layout), INT32_MAX);
+}
+
 struct SortCase {
     std::vector<double> input;
     int32_t partitionIndex;
