@@ -80,7 +80,7 @@ windows_module() {  # name
   local name=$1
   # No C runtime: our own DLL entry, and nothing but the host's libraries.
   i686-w64-mingw32-gcc $c_flags -c "$src/crossbuild/dll_entry.c" -o dll_entry.o
-  $mingw $module_flags -fno-tree-loop-distribute-patterns -fno-stack-protector \
+  $mingw $module_flags -DCONETOOLS_FREESTANDING -fno-tree-loop-distribute-patterns -fno-stack-protector \
       -shared -nostdlib -o "$name.mexw32" $(module_sources "$name") dll_entry.o \
       "$src/crossbuild/module.def" -Wl,--entry,_moduleEntry@12 -Wl,--enable-stdcall-fixup \
       -L. -lmx -lmex -lgcc

@@ -24,24 +24,24 @@ namespace {
 
 using namespace detail;
 
-// Groups g .. g + W - 1, each of k members (1 <= k <= laneGroupLimit).
-template <int W>
-__attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g, int32_t k, double *y)
+// Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit).
+template <int W, int K>
+__attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g, double *y)
 {
     typedef typename Lanes<W>::Vector Vector;
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers;
     const int32_t *start = layout.groupStart + g;
 
-    Vector values[laneGroupLimit];
+    Vector values[K];
     Vector s = {};
-    for (int32_t j = 0; j < k; ++j) {
+#pragma GCC unroll 16
+    for (int j = 0; j < K; ++j) {
         gatherMember(values[j], x, members, start, j, std::make_index_sequence<W>());
         addInOrder(s, values[j] * values[j]);
     }
-    Vector norm;
-    for (int i = 0; i < W; ++i)
-        norm[i] = sqrt(s[i]);  // one per group, as in the scalar rule
+    Vector norm = s;
+    sqrtInLanes(norm);
     Vector t;
     memcpy(&t, x + layout.n + g, sizeof t);
 
@@ -51,8 +51,9 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     c = c / 2.0;
     const auto inside = norm <= t;
     const auto negative = c < zero;
-    double results[laneGroupLimit][W];
-    for (int32_t j = 0; j < k; ++j) {
+    double results[K][W];
+#pragma GCC unroll 16
+    for (int j = 0; j < K; ++j) {
         Vector scaled = c;
         mulInOrder(scaled, values[j]);
         scaled = scaled / norm;
@@ -61,7 +62,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     }
     const Vector bound = inside ? t : (negative ? zero : c);
     for (int i = 0; i < W; ++i) {
-        for (int32_t j = 0; j < k; ++j)
+        for (int j = 0; j < K; ++j)
             y[members[start[i] + j]] = results[j][i];
         y[layout.n + g + i] = bound[i];
     }
@@ -70,10 +71,12 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
 template <int W>
 __attribute__((always_inline)) inline void projectAll(const GroupLayout &layout, double *y)
 {
-    for (int32_t i = 0; i < layout.n; ++i)
-        y[i] = layout.x[i];
+    copyVariables(layout, y);
     forGroupsInBlocks<W>(
-        layout, [&](int32_t g, int32_t k) __attribute__((always_inline)) { projectBlock<W>(layout, g, k, y); },
+        layout,
+        [&](int32_t g, int32_t k) __attribute__((always_inline)) {
+            withGroupSize(k, [&](auto K) __attribute__((always_inline)) { projectBlock<W, decltype(K)::value>(layout, g, y); });
+        },
         [&](int32_t g) __attribute__((always_inline)) { projectEuclideanGroup(layout, g, y); });
 }
 

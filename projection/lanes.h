@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
 #include <utility>
 
 #include "conetools/group_layout.h"
@@ -65,13 +66,69 @@ __attribute__((always_inline)) inline void mulInOrder(Vector &a, const Vector &b
         __asm__("vmulpd %1, %0, %0" : "+v"(a) : "v"(b));
 }
 
+// a = sqrt(a) in every lane, correctly rounded as the scalar sqrt.
+template <typename Vector>
+__attribute__((always_inline)) inline void sqrtInLanes(Vector &a)
+{
+    if constexpr (sizeof(Vector) == 16)
+        __asm__("sqrtpd %0, %0" : "+x"(a));
+    else if constexpr (sizeof(Vector) == 32)
+        __asm__("vsqrtpd %0, %0" : "+x"(a));
+    else
+        __asm__("vsqrtpd %0, %0" : "+v"(a));
+}
+
+// a = a > b ? a : b and a = a < b ? a : b in every lane, each one
+// instruction with exactly these semantics (a comparison and a blend
+// otherwise). By reference, as above.
+template <typename Vector>
+__attribute__((always_inline)) inline void keepLarger(Vector &a, const Vector &b)
+{
+    if constexpr (sizeof(Vector) == 16)
+        __asm__("maxpd %1, %0" : "+x"(a) : "x"(b));
+    else if constexpr (sizeof(Vector) == 32)
+        __asm__("vmaxpd %1, %0, %0" : "+x"(a) : "x"(b));
+    else
+        __asm__("vmaxpd %1, %0, %0" : "+v"(a) : "v"(b));
+}
+
+template <typename Vector>
+__attribute__((always_inline)) inline void keepSmaller(Vector &a, const Vector &b)
+{
+    if constexpr (sizeof(Vector) == 16)
+        __asm__("minpd %1, %0" : "+x"(a) : "x"(b));
+    else if constexpr (sizeof(Vector) == 32)
+        __asm__("vminpd %1, %0, %0" : "+x"(a) : "x"(b));
+    else
+        __asm__("vminpd %1, %0, %0" : "+v"(a) : "v"(b));
+}
+
 // Member j of each of the W groups, one per lane, built from scalar loads
 // (a wide load of values just stored one by one would stall).
+// GCC 12 builds the vector by inserting into value's old contents and then
+// warns that they may be uninitialized, although every lane is written.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <typename Vector, size_t... lane>
 __attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
                                                         const int32_t *start, int32_t j, std::index_sequence<lane...>)
 {
     value = Vector{x[members[start[lane] + j]]...};
+}
+#pragma GCC diagnostic pop
+
+// run(std::integral_constant<int, k>()) for a run-time k from 1 to
+// laneGroupLimit, so that a block's loops unroll for its group size.
+template <int K = 1, typename Run>
+__attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
+{
+    if constexpr (K < laneGroupLimit) {
+        if (k != K) {
+            withGroupSize<K + 1>(k, run);
+            return;
+        }
+    }
+    run(std::integral_constant<int, K>());
 }
 
 // Walks the groups in ascending order: W consecutive groups of one size

@@ -25,40 +25,53 @@ namespace {
 
 using namespace detail;
 
-// Puts the larger of each lane's pair first.
+// Puts the larger of each lane's pair first: first > second ? first : second
+// and the other, one maximum and one minimum (equal values in any order).
 template <typename Vector>
 __attribute__((always_inline)) inline void orderLanes(Vector &first, Vector &second)
 {
-    const Vector high = first > second ? first : second;
-    second = first > second ? second : first;
+    Vector high = first;
+    keepLarger(high, second);
+    keepSmaller(second, first);
     first = high;
 }
 
-// Sorts values[0 .. N-1] of every lane into non-increasing order with a
-// bitonic network; N is a power of two and every loop is unrolled, so each
-// pair and direction is fixed at compile time. No value is NaN here.
-template <int N, typename Vector>
-__attribute__((always_inline)) inline void sortLanes(Vector (&values)[N])
-{
-#pragma GCC unroll 8
-    for (int size = 2; size <= N; size *= 2)
-#pragma GCC unroll 8
-        for (int stride = size / 2; stride > 0; stride /= 2)
-#pragma GCC unroll 16
-            for (int i = 0; i < N; ++i) {
-                const int j = i ^ stride;
-                if (j > i && j < N) {
-                    if ((i & size) == 0)
-                        orderLanes(values[i], values[j]);
-                    else
-                        orderLanes(values[j], values[i]);
-                }
-            }
-}
+struct Comparator {
+    int first, second;
+};
 
-constexpr int networkFor(int k)
+// The comparators of an odd-even merge network sorting K places: the
+// network of the next power of two, less every comparator that touches a
+// place from K on. Every comparator of this network puts the larger value
+// at the lower place, so places from K on would only ever hold padding
+// smaller than every magnitude, and those comparators change nothing.
+template <int K>
+struct MergeNetwork {
+    Comparator comparators[256] = {};
+    int count = 0;
+    constexpr MergeNetwork()
+    {
+        int places = 1;
+        while (places < K)
+            places *= 2;
+        for (int p = 1; p < places; p *= 2)
+            for (int k = p; k >= 1; k /= 2)
+                for (int j = k % p; j + k < places; j += 2 * k)
+                    for (int i = 0; i < k && i < places - j - k; ++i)
+                        if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < K)
+                            comparators[count++] = {i + j, i + j + k};
+    }
+};
+
+template <int K>
+constexpr MergeNetwork<K> mergeNetwork{};
+
+// Sorts values[0 .. K-1] of every lane into non-increasing order; each pair
+// is fixed at compile time. No value is NaN in a lane whose order is used.
+template <int K, typename Vector, size_t... c>
+__attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], std::index_sequence<c...>)
 {
-    return k <= 2 ? 2 : k <= 4 ? 4 : k <= 8 ? 8 : 16;
+    (orderLanes(values[mergeNetwork<K>.comparators[c].first], values[mergeNetwork<K>.comparators[c].second]), ...);
 }
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit).
@@ -68,28 +81,23 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
 {
     typedef typename Lanes<W>::Vector Vector;
     typedef typename Lanes<W>::Mask Mask;
-    constexpr int N = networkFor(K);
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers;
     const int32_t *start = layout.groupStart + g;
 
     const Vector zero = {};
-    const Vector lowest = zero - HUGE_VAL;
     const Mask magnitudeBits = Mask{} + 0x7fffffffffffffffLL;  // all but the sign
-    Vector magnitudes[N];
-    Vector largest = lowest;
+    Vector values[K];
+    Vector magnitudes[K];
+    Vector largest = zero - HUGE_VAL;
     Mask nan = {};
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
-        Vector value;
-        gatherMember(value, x, members, start, j, std::make_index_sequence<W>());
-        magnitudes[j] = (Vector)((Mask)value & magnitudeBits);
+        gatherMember(values[j], x, members, start, j, std::make_index_sequence<W>());
+        magnitudes[j] = (Vector)((Mask)values[j] & magnitudeBits);
         largest = magnitudes[j] > largest ? magnitudes[j] : largest;  // a NaN magnitude loses
         nan |= magnitudes[j] != magnitudes[j];
     }
-#pragma GCC unroll 16
-    for (int j = K; j < N; ++j)
-        magnitudes[j] = lowest;
     Vector t;
     memcpy(&t, x + layout.n + g, sizeof t);
     const Mask outside = largest > t;
@@ -101,7 +109,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     for (int i = 0; i < W; ++i)
         anyOutside = anyOutside || outside[i] != 0;
     if (anyOutside) {
-        sortLanes<N>(magnitudes);
+        sortLanes<K>(magnitudes, std::make_index_sequence<mergeNetwork<K>.count>());
         Vector s = zero;
 #pragma GCC unroll 16
         for (int l = 0; l < K; ++l) {
@@ -116,13 +124,23 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     }
 
     // Each lane's outcome as two numbers for one branch-free write per
-    // member: members whose magnitude reaches least become +-level, the rest
-    // keep their value, and a zeroed group's bits are all cleared. Inside,
-    // least is NaN, which no magnitude reaches.
+    // member: members whose magnitude reaches least become +-level (as the
+    // scalar clip, a value >= 0 takes +c, so -0 clips to +c), the rest keep
+    // their value, and a zeroed group's bits are all cleared. Inside, least
+    // is NaN, which no magnitude reaches.
     const Vector nanLanes = zero + NAN;
     const Vector least = outside ? (found ? cutoff : nanLanes) : nanLanes;
     const Mask keep = outside & ~found ? Mask{} : ~Mask{};
     const Vector bound = outside ? (found ? c : zero) : t;
+    const Mask signBit = Mask{} + (-0x7fffffffffffffffLL - 1);
+    double results[K][W];
+#pragma GCC unroll 16
+    for (int j = 0; j < K; ++j) {
+        const Vector magnitude = (Vector)((Mask)values[j] & magnitudeBits);
+        const Vector level = (Vector)((Mask)c ^ ((values[j] < zero) & signBit));
+        const Vector clipped = (Vector)((Mask)(magnitude >= least ? level : values[j]) & keep);
+        memcpy(results[j], &clipped, sizeof clipped);
+    }
     const Mask scalarRule = outside & nan;
     for (int i = 0; i < W; ++i) {
         if (scalarRule[i]) {
@@ -130,42 +148,24 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
             continue;
         }
         const int32_t *group = members + start[i];
-        const double level = c[i];
-        const double reach = least[i];
-        const uint64_t bits = static_cast<uint64_t>(keep[i]);
-        for (int j = 0; j < K; ++j) {
-            const double value = x[group[j]];
-            // As the scalar clip: value >= 0 takes +c, so -0 clips to +c.
-            const double clipped = selectIfAtLeast(fabs(value), reach, signedLike(value, level), value);
-            y[group[j]] = doubleOf(bitsOf(clipped) & bits);
-        }
+        for (int j = 0; j < K; ++j)
+            y[group[j]] = results[j][i];
         y[layout.n + g + i] = bound[i];
     }
-}
-
-// The block of groups of k members, k known only at run time.
-template <int W, int K = 1>
-__attribute__((always_inline)) inline void projectBlockOfSize(const GroupLayout &layout, int32_t g, int32_t k,
-                                                              double *y, const MaxNormScratch &scratch)
-{
-    if constexpr (K < laneGroupLimit) {
-        if (k != K) {
-            projectBlockOfSize<W, K + 1>(layout, g, k, y, scratch);
-            return;
-        }
-    }
-    projectBlock<W, K>(layout, g, y, scratch);
 }
 
 template <int W>
 __attribute__((always_inline)) inline void projectAll(const GroupLayout &layout, double *y,
                                                       const MaxNormScratch &scratch)
 {
-    for (int32_t i = 0; i < layout.n; ++i)
-        y[i] = layout.x[i];
+    copyVariables(layout, y);
     forGroupsInBlocks<W>(
         layout,
-        [&](int32_t g, int32_t k) __attribute__((always_inline)) { projectBlockOfSize<W>(layout, g, k, y, scratch); },
+        [&](int32_t g, int32_t k) __attribute__((always_inline)) {
+            withGroupSize(k, [&](auto K) __attribute__((always_inline)) {
+                projectBlock<W, decltype(K)::value>(layout, g, y, scratch);
+            });
+        },
         [&](int32_t g) __attribute__((always_inline)) { projectMaxNormGroup(layout, g, y, scratch); });
 }
 

@@ -5,17 +5,32 @@
 #ifndef CONETOOLS_PROJECT_GROUPS_H
 #define CONETOOLS_PROJECT_GROUPS_H
 
+#include <string.h>
+
 #include "group_layout.h"
 
 namespace conetools {
+
+// y[0 .. n-1] = x[0 .. n-1], the variables no group changes: one block
+// copy, since a loop of single moves costs as much again as the copy
+// itself; a loop only in builds without a C library (CONETOOLS_FREESTANDING).
+inline void copyVariables(const GroupLayout &layout, double *y)
+{
+#if defined(CONETOOLS_FREESTANDING)
+    for (int32_t i = 0; i < layout.n; ++i)
+        y[i] = layout.x[i];
+#else
+    if (layout.n > 0)
+        memcpy(y, layout.x, static_cast<size_t>(layout.n) * sizeof(double));
+#endif
+}
 
 // rule(layout, g, y) writes y[groupMembers[p]] for each position p of group g,
 // then y[n + g]; it never reads y. y holds n + G doubles.
 template <typename Rule>
 void projectGroups(const GroupLayout &layout, double *y, Rule rule)
 {
-    for (int32_t i = 0; i < layout.n; ++i)
-        y[i] = layout.x[i];
+    copyVariables(layout, y);
     for (int32_t g = 0; g < layout.G; ++g)
         rule(layout, g, y);
 }
