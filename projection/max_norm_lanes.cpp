@@ -1,6 +1,7 @@
 // All groups of a boxclamp call, several side by side: consecutive groups of
 // equal size (up to laneGroupLimit members) go into one vector register per
-// member position, a group per lane, 4 at once (AVX2 and AVX-512). Each lane runs the documented search itself: its magnitudes sorted
+// member position, a group per lane, 2 at once (SSE2) or 4 (AVX2 and
+// AVX-512). Each lane runs the documented search itself: its magnitudes sorted
 // into non-increasing order by a fixed network (equal values in any order,
 // and +0 and -0 add alike, so the running sums are the sorted ones), then the
 // levels c_l = (t + s_l) / (l + 2) in order, the first that is positive and
@@ -148,6 +149,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
             continue;
         }
         const int32_t *group = members + start[i];
+#pragma GCC unroll 16
         for (int j = 0; j < K; ++j)
             y[group[j]] = results[j][i];
         y[layout.n + g + i] = bound[i];
@@ -175,6 +177,11 @@ __attribute__((target("avx2"))) void projectWithAvx2(const GroupLayout &layout, 
     projectAll<4>(layout, y, scratch);
 }
 
+void projectWithSse2(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
+{
+    projectAll<2>(layout, y, scratch);
+}
+
 #endif
 
 }  // namespace
@@ -183,14 +190,15 @@ void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScr
 {
 #if CONETOOLS_LANES
     switch (detail::activeInstructionSet()) {
-    // Eight lanes measured slower than four here (0.83 against 0.50 ms for
-    // 10,000 groups of 10): the gathers into and the extractions from the
-    // wide registers cost more than the shared network saves. So the
-    // AVX-512 path takes the four-lane kernel; two lanes (SSE2) measured
-    // slower than the scalar candidate search, which SSE2 keeps.
+    // Eight lanes measured 2.5 to 3.5 times slower than four here (0.71
+    // to 1.06 ms against 0.29 ms for 10,000 groups of 10): GCC spills the
+    // 512-bit vectors of a block to the stack. So the AVX-512 path takes
+    // the four-lane kernel (given 32 registers, it measured the same).
+    // Two lanes (SSE2) measured 1.7 times faster than the scalar candidate
+    // search (0.55 against 0.86 ms).
     case detail::InstructionSet::avx512:
     case detail::InstructionSet::avx2: projectWithAvx2(layout, y, scratch); return;
-    case detail::InstructionSet::sse2: break;
+    case detail::InstructionSet::sse2: projectWithSse2(layout, y, scratch); return;
     }
 #endif
     projectGroups(layout, y, [&scratch](const GroupLayout &l, int32_t g, double *out) {
