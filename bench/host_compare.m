@@ -1,7 +1,10 @@
-% Times the built modules against the same operations written in the host
-% language, side by side in one run. Usage: octave-cli bench/host_compare.m BUILD_DIR
+% Times the built modules against the floor module (called and checked as
+% they are, it only copies x and reads and writes every member once) and
+% against the same operations written in the host language, side by side in
+% one run. Usage: octave-cli bench/host_compare.m BUILD_DIR
 args = argv();
 addpath(fullfile(args{1}, 'octave'));
+addpath(fullfile(args{1}, 'bench', 'octave'));
 rand('seed', 7); randn('seed', 7);
 
 function y = boxclamp_host(x, groupStart, groupMembers)
@@ -40,6 +43,38 @@ function seconds = best_of(f, repeats)
   seconds = Inf;
   for r = 1:repeats
     tic; f(); seconds = min(seconds, toc);
+  end
+end
+
+% The best of many calls of each, taken in turns, so that a slow spell of
+% this shared machine falls on both alike.
+function [module, base] = against_floor(f, x, groupStart, groupMembers)
+  module = Inf; base = Inf;
+  for r = 1:15
+    tic; f(x, groupStart, groupMembers); module = min(module, toc);
+    tic; copyfloor(x, groupStart, groupMembers); base = min(base, toc);
+  end
+end
+
+function [x, groupStart, groupMembers] = groups_of(G, k, values)
+  n = G * k;
+  switch values
+    case 'random', x = [randn(n, 1); randn(G, 1)];
+    case 'equal', x = [ones(n, 1); zeros(G, 1)];
+  end
+  groupStart = int32((0:G)' * k);
+  groupMembers = int32(randperm(n)' - 1);
+  if strcmp(values, 'equal'), groupMembers = int32((0:n-1)'); end
+end
+
+layouts = {10000, 10, 'random', '10,000 groups of 10'; 100, 1000, 'random', '100 groups of 1,000';
+           1, 100000, 'equal', 'one group of 100,000 equal'};
+for name = {'boxclamp', 'ballshrink'}
+  for l = 1:rows(layouts)
+    [x, groupStart, groupMembers] = groups_of(layouts{l, 1:3});
+    [tm, tf] = against_floor(str2func(name{1}), x, groupStart, groupMembers);
+    printf('%-52s %12.2fx floor (%.3g ms against %.3g ms)\n', ...
+           sprintf('%s, %s', name{1}, layouts{l, 4}), tm / tf, 1e3 * tm, 1e3 * tf);
   end
 end
 

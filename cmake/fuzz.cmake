@@ -5,13 +5,19 @@ set(FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefin
 add_executable(write_seeds tests/fuzz/write_seeds.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp)
 target_include_directories(write_seeds PRIVATE ${PROJECT_SOURCE_DIR})
 
-# Each target compiles the whole module (entry, kernels, host code) with the
-# fuzzer's instrumentation, beside the stand-in host.
+# Each target compiles its module's entry and host code with the fuzzer's
+# instrumentation, beside the stand-in host, and links every kernel (the
+# check compares with both rules), compiled so once for all targets.
+conetools_sources(fuzz_kernel_sources ${CONETOOLS_KERNEL_SOURCES})
+add_library(fuzz_kernels OBJECT ${fuzz_kernel_sources})
+target_include_directories(fuzz_kernels PRIVATE ${PROJECT_SOURCE_DIR}/${CONETOOLS_INCLUDE_DIR})
+target_compile_options(fuzz_kernels PRIVATE ${FUZZ_FLAGS})
 set(FUZZ_COMMON tests/fuzz/entry_fuzz.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp
     tests/support/standin_inputs.cpp tests/standin/standin_arrays.cpp tests/standin/standin_errors.cpp)
 foreach(module IN LISTS CONETOOLS_MODULES)
-  conetools_sources(module_sources ${CONETOOLS_${module}_ENTRY} ${CONETOOLS_HOST_SOURCES} ${CONETOOLS_KERNEL_SOURCES})
+  conetools_sources(module_sources ${CONETOOLS_${module}_ENTRY} ${CONETOOLS_HOST_SOURCES})
   add_executable(${module}_fuzz ${FUZZ_COMMON} ${module_sources})
+  target_link_libraries(${module}_fuzz PRIVATE fuzz_kernels)
   target_include_directories(${module}_fuzz PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${CONETOOLS_INCLUDE_DIR})
   target_compile_definitions(${module}_fuzz PRIVATE FUZZ_MODULE="${module}" STANDIN_BUILDING)
   target_compile_options(${module}_fuzz PRIVATE ${FUZZ_FLAGS})

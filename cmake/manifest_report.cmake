@@ -27,9 +27,11 @@ foreach(module IN LISTS CONETOOLS_MODULES)
     string(APPEND report "octave ${module}: ${octave}\n")
   endif()
   if(TARGET ${module}_fuzz)
-    # The fuzz target also holds the fuzzer and the stand-in host.
+    # The fuzz target also holds the fuzzer and the stand-in host, and
+    # links the kernels compiled for the fuzzers.
     target_relative_sources(${module}_fuzz fuzz EXCLUDE "(^|/)tests/")
-    string(APPEND report "fuzz ${module}: ${fuzz}\n")
+    target_relative_sources(fuzz_kernels fuzz_kernels)
+    string(APPEND report "fuzz ${module}: ${fuzz} ${fuzz_kernels}\n")
   endif()
 endforeach()
 # The code-generation flags the kernels get, warnings and the sanitizer

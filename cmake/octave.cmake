@@ -24,18 +24,32 @@ foreach(flag IN LISTS octave_include_flags)
 endforeach()
 list(REMOVE_ITEM octave_link_flags -shared)
 
+# One Octave module <name>.mex in folder from the given sources (relative to
+# the project), linking the kernel library.
+function(conetools_octave_module target name folder)
+  conetools_sources(sources ${ARGN})
+  add_library(${target} MODULE ${sources})
+  target_include_directories(${target} SYSTEM PRIVATE ${octave_include_dirs})
+  target_link_libraries(${target} PRIVATE conetools_kernels)
+  target_link_options(${target} PRIVATE ${octave_link_flags})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name} SUFFIX ".mex" LIBRARY_OUTPUT_DIRECTORY ${folder})
+endfunction()
+
 set(OCTAVE_OUT ${CMAKE_BINARY_DIR}/octave)
 foreach(module IN LISTS CONETOOLS_MODULES)
-  conetools_sources(sources ${CONETOOLS_${module}_ENTRY} ${CONETOOLS_HOST_SOURCES} ${CONETOOLS_OCTAVE_ADAPTER})
-  add_library(${module}_octave MODULE ${sources})
-  target_include_directories(${module}_octave SYSTEM PRIVATE ${octave_include_dirs})
-  target_link_libraries(${module}_octave PRIVATE conetools_kernels)
-  target_link_options(${module}_octave PRIVATE ${octave_link_flags})
-  set_target_properties(${module}_octave PROPERTIES
-    PREFIX "" OUTPUT_NAME ${module} SUFFIX ".mex" LIBRARY_OUTPUT_DIRECTORY ${OCTAVE_OUT})
+  conetools_octave_module(${module}_octave ${module} ${OCTAVE_OUT}
+    ${CONETOOLS_${module}_ENTRY} ${CONETOOLS_HOST_SOURCES} ${CONETOOLS_OCTAVE_ADAPTER})
   add_custom_command(TARGET ${module}_octave POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/help/${module}.m ${OCTAVE_OUT}/${module}.m)
 endforeach()
+
+# The floor the modules are measured against in Octave (make bench only):
+# called and checked as a projection, it only copies x and reads and writes
+# every member once.
+conetools_octave_module(copyfloor_octave copyfloor ${CMAKE_BINARY_DIR}/bench/octave
+  bench/copyfloor.cpp projection/projection_entry.cpp ${CONETOOLS_HOST_SOURCES} ${CONETOOLS_OCTAVE_ADAPTER})
+set_target_properties(copyfloor_octave PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 add_test(NAME octave_modules_current
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/modules_current.sh ${PROJECT_SOURCE_DIR} ${OCTAVE_OUT})

@@ -41,7 +41,9 @@ out=$(realpath -m "$2")
 dist=$(realpath -m "$3")
 mkdir -p "$out/linux32" "$out/win32" "$out/macos" "$dist"
 c_flags="$numeric -Wall -Wextra -fno-asynchronous-unwind-tables -I$src/$(manifest INCLUDE_DIR)"
-module_flags="$c_flags -std=c++17 -fno-exceptions -fno-rtti"
+# The 32-bit modules link only the host's libraries (and the maths library),
+# no C library, so the kernels copy without memcpy (CONETOOLS_NO_C_LIBRARY).
+module_flags="$c_flags -std=c++17 -fno-exceptions -fno-rtti -DCONETOOLS_NO_C_LIBRARY"
 runner_sources="$src/tests/runner/case_runner.cpp $src/tests/support/case_table.cpp $src/tests/support/standin_inputs.cpp"
 standin=$src/tests/standin
 
@@ -80,7 +82,7 @@ windows_module() {  # name
   local name=$1
   # No C runtime: our own DLL entry, and nothing but the host's libraries.
   i686-w64-mingw32-gcc $c_flags -c "$src/crossbuild/dll_entry.c" -o dll_entry.o
-  $mingw $module_flags -DCONETOOLS_FREESTANDING -fno-tree-loop-distribute-patterns -fno-stack-protector \
+  $mingw $module_flags -fno-tree-loop-distribute-patterns -fno-stack-protector \
       -shared -nostdlib -o "$name.mexw32" $(module_sources "$name") dll_entry.o \
       "$src/crossbuild/module.def" -Wl,--entry,_moduleEntry@12 -Wl,--enable-stdcall-fixup \
       -L. -lmx -lmex -lgcc

@@ -68,31 +68,23 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     }
 }
 
-template <int W>
-__attribute__((always_inline)) inline void projectAll(const GroupLayout &layout, double *y)
+// Each width and group size is a function of its own.
+template <int K>
+__attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g, double *y)
 {
-    copyVariables(layout, y);
-    forGroupsInBlocks<W>(
-        layout,
-        [&](int32_t g, int32_t k) __attribute__((always_inline)) {
-            withGroupSize(k, [&](auto K) __attribute__((always_inline)) { projectBlock<W, decltype(K)::value>(layout, g, y); });
-        },
-        [&](int32_t g) __attribute__((always_inline)) { projectEuclideanGroup(layout, g, y); });
+    projectBlock<8, K>(layout, g, y);
 }
 
-__attribute__((target("avx512f"))) void projectWithAvx512(const GroupLayout &layout, double *y)
+template <int K>
+__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, double *y)
 {
-    projectAll<8>(layout, y);
+    projectBlock<4, K>(layout, g, y);
 }
 
-__attribute__((target("avx2"))) void projectWithAvx2(const GroupLayout &layout, double *y)
+template <int K>
+__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, double *y)
 {
-    projectAll<4>(layout, y);
-}
-
-void projectWithSse2(const GroupLayout &layout, double *y)
-{
-    projectAll<2>(layout, y);
+    projectBlock<2, K>(layout, g, y);
 }
 
 #endif
@@ -102,10 +94,20 @@ void projectWithSse2(const GroupLayout &layout, double *y)
 void projectEuclideanGroups(const GroupLayout &layout, double *y)
 {
 #if CONETOOLS_LANES
+    const auto single = [&](int32_t g) { projectEuclideanGroup(layout, g, y); };
     switch (detail::activeInstructionSet()) {
-    case detail::InstructionSet::avx512: projectWithAvx512(layout, y); return;
-    case detail::InstructionSet::avx2: projectWithAvx2(layout, y); return;
-    case detail::InstructionSet::sse2: projectWithSse2(layout, y); return;
+    case detail::InstructionSet::avx512:
+        projectInBlocks<8>(
+            layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y); }, single);
+        return;
+    case detail::InstructionSet::avx2:
+        projectInBlocks<4>(
+            layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y); }, single);
+        return;
+    case detail::InstructionSet::sse2:
+        projectInBlocks<2>(
+            layout, y, [&](auto K, int32_t g) { blockWithSse2<decltype(K)::value>(layout, g, y); }, single);
+        return;
     }
 #endif
     projectGroups(layout, y, projectEuclideanGroup);

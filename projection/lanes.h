@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "conetools/group_layout.h"
+#include "conetools/project_groups.h"
 #include "instruction_sets.h"
 
 #if CONETOOLS_LANES
@@ -41,74 +42,67 @@ struct Lanes<8> {
     typedef long long Mask __attribute__((vector_size(64)));  // what a comparison gives
 };
 
-// a = a + b and a = a * b, a's NaN kept when both are NaN: the vector forms
-// of orderedAdd and orderedMul. By reference, so that no wide vector crosses
-// a call; they are always inlined into the function of their width.
-template <typename Vector>
-__attribute__((always_inline)) inline void addInOrder(Vector &a, const Vector &b)
+// The lane instructions whose exact form matters, spelled out once per
+// width, each by reference so that no wide vector crosses a call:
+// addInOrder and mulInOrder (a = a + b, a = a * b, a's NaN kept when both
+// are NaN: the vector forms of orderedAdd and orderedMul), keepLarger and
+// keepSmaller (a = a > b ? a : b and a = a < b ? a : b, one instruction
+// each where a comparison and a blend would do), sqrtInLanes (correctly
+// rounded, as the scalar sqrt). GCC checks an inline instruction's
+// registers once it is inlined into the function of its width; clang
+// checks them in the function that holds the instruction, so there each
+// wide form is a function of its width, which its caller takes in once
+// inlined itself.
+#if defined(__clang__)
+#define CONETOOLS_LANE_WIDTH(features) __attribute__((target(features))) inline
+#else
+#define CONETOOLS_LANE_WIDTH(features) __attribute__((always_inline)) inline
+#endif
+
+#define CONETOOLS_LANE_BINARY(name, instruction)                                                    \
+    __attribute__((always_inline)) inline void name(Lanes<2>::Vector &a, const Lanes<2>::Vector &b) \
+    {                                                                                               \
+        __asm__(instruction " %1, %0" : "+x"(a) : "x"(b));                                          \
+    }                                                                                               \
+    CONETOOLS_LANE_WIDTH("avx2") void name(Lanes<4>::Vector &a, const Lanes<4>::Vector &b)          \
+    {                                                                                               \
+        __asm__("v" instruction " %1, %0, %0" : "+x"(a) : "x"(b));                                  \
+    }                                                                                               \
+    CONETOOLS_LANE_WIDTH("avx512f") void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b)       \
+    {                                                                                               \
+        __asm__("v" instruction " %1, %0, %0" : "+v"(a) : "v"(b));                                  \
+    }
+
+CONETOOLS_LANE_BINARY(addInOrder, "addpd")
+CONETOOLS_LANE_BINARY(mulInOrder, "mulpd")
+CONETOOLS_LANE_BINARY(keepLarger, "maxpd")
+CONETOOLS_LANE_BINARY(keepSmaller, "minpd")
+#undef CONETOOLS_LANE_BINARY
+
+__attribute__((always_inline)) inline void sqrtInLanes(Lanes<2>::Vector &a)
 {
-    if constexpr (sizeof(Vector) == 16)
-        __asm__("addpd %1, %0" : "+x"(a) : "x"(b));
-    else if constexpr (sizeof(Vector) == 32)
-        __asm__("vaddpd %1, %0, %0" : "+x"(a) : "x"(b));
-    else
-        __asm__("vaddpd %1, %0, %0" : "+v"(a) : "v"(b));
+    __asm__("sqrtpd %0, %0" : "+x"(a));
 }
 
-template <typename Vector>
-__attribute__((always_inline)) inline void mulInOrder(Vector &a, const Vector &b)
+CONETOOLS_LANE_WIDTH("avx2") void sqrtInLanes(Lanes<4>::Vector &a)
 {
-    if constexpr (sizeof(Vector) == 16)
-        __asm__("mulpd %1, %0" : "+x"(a) : "x"(b));
-    else if constexpr (sizeof(Vector) == 32)
-        __asm__("vmulpd %1, %0, %0" : "+x"(a) : "x"(b));
-    else
-        __asm__("vmulpd %1, %0, %0" : "+v"(a) : "v"(b));
+    __asm__("vsqrtpd %0, %0" : "+x"(a));
 }
 
-// a = sqrt(a) in every lane, correctly rounded as the scalar sqrt.
-template <typename Vector>
-__attribute__((always_inline)) inline void sqrtInLanes(Vector &a)
+CONETOOLS_LANE_WIDTH("avx512f") void sqrtInLanes(Lanes<8>::Vector &a)
 {
-    if constexpr (sizeof(Vector) == 16)
-        __asm__("sqrtpd %0, %0" : "+x"(a));
-    else if constexpr (sizeof(Vector) == 32)
-        __asm__("vsqrtpd %0, %0" : "+x"(a));
-    else
-        __asm__("vsqrtpd %0, %0" : "+v"(a));
+    __asm__("vsqrtpd %0, %0" : "+v"(a));
 }
-
-// a = a > b ? a : b and a = a < b ? a : b in every lane, each one
-// instruction with exactly these semantics (a comparison and a blend
-// otherwise). By reference, as above.
-template <typename Vector>
-__attribute__((always_inline)) inline void keepLarger(Vector &a, const Vector &b)
-{
-    if constexpr (sizeof(Vector) == 16)
-        __asm__("maxpd %1, %0" : "+x"(a) : "x"(b));
-    else if constexpr (sizeof(Vector) == 32)
-        __asm__("vmaxpd %1, %0, %0" : "+x"(a) : "x"(b));
-    else
-        __asm__("vmaxpd %1, %0, %0" : "+v"(a) : "v"(b));
-}
-
-template <typename Vector>
-__attribute__((always_inline)) inline void keepSmaller(Vector &a, const Vector &b)
-{
-    if constexpr (sizeof(Vector) == 16)
-        __asm__("minpd %1, %0" : "+x"(a) : "x"(b));
-    else if constexpr (sizeof(Vector) == 32)
-        __asm__("vminpd %1, %0, %0" : "+x"(a) : "x"(b));
-    else
-        __asm__("vminpd %1, %0, %0" : "+v"(a) : "v"(b));
-}
+#undef CONETOOLS_LANE_WIDTH
 
 // Member j of each of the W groups, one per lane, built from scalar loads
 // (a wide load of values just stored one by one would stall).
 // GCC 12 builds the vector by inserting into value's old contents and then
 // warns that they may be uninitialized, although every lane is written.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <typename Vector, size_t... lane>
 __attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
                                                         const int32_t *start, int32_t j, std::index_sequence<lane...>)
@@ -119,6 +113,9 @@ __attribute__((always_inline)) inline void gatherMember(Vector &value, const dou
 
 // run(std::integral_constant<int, k>()) for a run-time k from 1 to
 // laneGroupLimit, so that a block's loops unroll for its group size.
+// Each width and size is best a function of its own (see the kernels):
+// one function holding all sixteen sizes took clang minutes to compile
+// under the sanitizers.
 template <int K = 1, typename Run>
 __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
 {
@@ -131,12 +128,14 @@ __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
     run(std::integral_constant<int, K>());
 }
 
-// Walks the groups in ascending order: W consecutive groups of one size
-// from 1 to laneGroupLimit go to block(g, k) together, every other group to
+// Copies the variables, then walks the groups in ascending order: W
+// consecutive groups of one size k from 1 to laneGroupLimit go to
+// block(std::integral_constant<int, k>(), g) together, every other group to
 // single(g) alone.
 template <int W, typename Block, typename Single>
-__attribute__((always_inline)) inline void forGroupsInBlocks(const GroupLayout &layout, Block block, Single single)
+void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single single)
 {
+    copyVariables(layout, y);
     int32_t g = 0;
     while (g < layout.G) {
         const int32_t k = groupSize(layout, g);
@@ -144,7 +143,7 @@ __attribute__((always_inline)) inline void forGroupsInBlocks(const GroupLayout &
         for (int i = 1; together && i < W; ++i)
             together = groupSize(layout, g + i) == k;
         if (together) {
-            block(g, k);
+            withGroupSize(k, [&](auto K) { block(K, g); });
             g += W;
         } else {
             single(g);

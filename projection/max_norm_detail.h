@@ -48,7 +48,7 @@ void quickSort(double *values, int32_t lo, int32_t hi);
 struct GatheredGroup {
     int32_t k;        // member positions of the group
     double largest;   // largest magnitude, NaN members skipped; -inf when there is none
-    double sum;       // magnitudes summed in member order (an estimate, not the level's sum)
+    double sum;       // magnitudes summed in no set order (an estimate, not the level's sum)
     bool inside(double t) const { return !(largest > t); }
     bool anyNaN() const { return sum != sum; }
 };
@@ -56,20 +56,33 @@ struct GatheredGroup {
 inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
 {
     const double *x = layout.x;
-    int32_t k = 0;
-    double largest = -HUGE_VAL;
-    double sum = 0.0;
-    // Without branches, so that the loads of the members overlap. fabs
-    // differs from absolute() only in the sign of a zero or a NaN, which no
-    // comparison here can see.
-    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p) {
-        const double value = x[layout.groupMembers[p]];
-        const double magnitude = fabs(value);
-        memberValues[k++] = value;
-        largest = larger(magnitude, largest);  // a NaN magnitude loses
-        sum += magnitude;
+    const int32_t *members = layout.groupMembers + layout.groupStart[g];
+    const int32_t k = groupSize(layout, g);
+    // Without branches, and with four running maxima and sums (neither
+    // needs an order), so that the loads of the members overlap rather than
+    // wait on one chain of additions. fabs differs from absolute() only in
+    // the sign of a zero or a NaN, which no comparison here can see.
+    double largest[4] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    int32_t i = 0;
+    for (; i + 4 <= k; i += 4) {
+        for (int lane = 0; lane < 4; ++lane) {
+            const double value = x[members[i + lane]];
+            const double magnitude = fabs(value);
+            memberValues[i + lane] = value;
+            largest[lane] = larger(magnitude, largest[lane]);  // a NaN magnitude loses
+            sum[lane] += magnitude;
+        }
     }
-    return GatheredGroup{k, largest, sum};
+    for (; i < k; ++i) {
+        const double value = x[members[i]];
+        const double magnitude = fabs(value);
+        memberValues[i] = value;
+        largest[0] = larger(magnitude, largest[0]);
+        sum[0] += magnitude;
+    }
+    return GatheredGroup{k, larger(larger(largest[0], largest[1]), larger(largest[2], largest[3])),
+                         (sum[0] + sum[1]) + (sum[2] + sum[3])};
 }
 
 inline void copyGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues)

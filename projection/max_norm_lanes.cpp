@@ -156,30 +156,19 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     }
 }
 
-template <int W>
-__attribute__((always_inline)) inline void projectAll(const GroupLayout &layout, double *y,
-                                                      const MaxNormScratch &scratch)
+// Each width and group size is a function of its own.
+template <int K>
+__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, double *y,
+                                                            const MaxNormScratch &scratch)
 {
-    copyVariables(layout, y);
-    forGroupsInBlocks<W>(
-        layout,
-        [&](int32_t g, int32_t k) __attribute__((always_inline)) {
-            withGroupSize(k, [&](auto K) __attribute__((always_inline)) {
-                projectBlock<W, decltype(K)::value>(layout, g, y, scratch);
-            });
-        },
-        [&](int32_t g) __attribute__((always_inline)) { projectMaxNormGroup(layout, g, y, scratch); });
+    projectBlock<4, K>(layout, g, y, scratch);
 }
 
-__attribute__((target("avx2"))) void projectWithAvx2(const GroupLayout &layout, double *y,
-                                                     const MaxNormScratch &scratch)
+template <int K>
+__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, double *y,
+                                             const MaxNormScratch &scratch)
 {
-    projectAll<4>(layout, y, scratch);
-}
-
-void projectWithSse2(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
-{
-    projectAll<2>(layout, y, scratch);
+    projectBlock<2, K>(layout, g, y, scratch);
 }
 
 #endif
@@ -189,6 +178,7 @@ void projectWithSse2(const GroupLayout &layout, double *y, const MaxNormScratch 
 void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
 {
 #if CONETOOLS_LANES
+    const auto single = [&](int32_t g) { projectMaxNormGroup(layout, g, y, scratch); };
     switch (detail::activeInstructionSet()) {
     // Eight lanes measured 2.5 to 3.5 times slower than four here (0.71
     // to 1.06 ms against 0.29 ms for 10,000 groups of 10): GCC spills the
@@ -197,8 +187,14 @@ void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScr
     // Two lanes (SSE2) measured 1.7 times faster than the scalar candidate
     // search (0.55 against 0.86 ms).
     case detail::InstructionSet::avx512:
-    case detail::InstructionSet::avx2: projectWithAvx2(layout, y, scratch); return;
-    case detail::InstructionSet::sse2: projectWithSse2(layout, y, scratch); return;
+    case detail::InstructionSet::avx2:
+        projectInBlocks<4>(
+            layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y, scratch); }, single);
+        return;
+    case detail::InstructionSet::sse2:
+        projectInBlocks<2>(
+            layout, y, [&](auto K, int32_t g) { blockWithSse2<decltype(K)::value>(layout, g, y, scratch); }, single);
+        return;
     }
 #endif
     projectGroups(layout, y, [&scratch](const GroupLayout &l, int32_t g, double *out) {

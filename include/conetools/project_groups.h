@@ -13,10 +13,10 @@ namespace conetools {
 
 // y[0 .. n-1] = x[0 .. n-1], the variables no group changes: one block
 // copy, since a loop of single moves costs as much again as the copy
-// itself; a loop only in builds without a C library (CONETOOLS_FREESTANDING).
+// itself; a loop only in builds that link no C library (CONETOOLS_NO_C_LIBRARY).
 inline void copyVariables(const GroupLayout &layout, double *y)
 {
-#if defined(CONETOOLS_FREESTANDING)
+#if defined(CONETOOLS_NO_C_LIBRARY)
     for (int32_t i = 0; i < layout.n; ++i)
         y[i] = layout.x[i];
 #else

@@ -3,7 +3,8 @@
 // checks: no write outside an array and no bad free (the host's guards, and
 // the sanitizers), no scratch left live; a failed call changed no input and
 // took no memory; a successful projection set y with the shape of x and equal,
-// bit for bit, to the kernel run on the same inputs with the documented sort.
+// bit for bit, to the kernel run on the same inputs with the documented sort,
+// on every instruction-set path.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "conetools/euclidean_rule.h"
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
+#include "../../projection/instruction_sets.h"
 #include "../standin/standin_host.h"
 #include "../support/max_norm_work.h"
 #include "../support/standin_inputs.h"
@@ -49,11 +51,9 @@ std::vector<double> expectedProjection(const std::vector<mxArray *> &inputs)
     return y;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// One call of the entry on the decoded inputs, with every check.
+void checkCall(const std::vector<CaseArgument> &arguments)
 {
-    const std::vector<CaseArgument> arguments = decodeFuzzInput(data, size);
     std::vector<mxArray *> inputs;
     std::vector<std::vector<unsigned char>> before;
     for (const CaseArgument &argument : arguments) {
@@ -98,5 +98,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         standinDestroyArray(outputs[0]);
     for (mxArray *input : inputs)
         standinDestroyArray(input);
+}
+
+}  // namespace
+
+// The projections run once on every instruction-set path the processor has.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using conetools::detail::InstructionSet;
+    const std::vector<CaseArgument> arguments = decodeFuzzInput(data, size);
+    if (module == "pairstash") {
+        checkCall(arguments);
+        return 0;
+    }
+    const InstructionSet before = conetools::detail::activeInstructionSet();
+    for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
+        if (!conetools::detail::supported(set))
+            continue;
+        conetools::detail::useInstructionSet(set);
+        checkCall(arguments);
+    }
+    conetools::detail::useInstructionSet(before);
     return 0;
 }
