@@ -26,8 +26,13 @@
 // order leaves no doubt (see zeroMargin).
 #include <math.h>
 
+#include "instruction_sets.h"
 #include "magnitude_heap.h"
 #include "max_norm_detail.h"
+
+#if CONETOOLS_LANES
+#include <immintrin.h>
+#endif
 
 namespace conetools {
 namespace detail {
@@ -82,14 +87,81 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
     nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
 }
 
+// Appends the magnitudes of source[0 .. n-1] that exceed threshold to
+// target[count ..], in their order, and raises nextBelow to the largest of
+// the others. target may be source itself: nothing is written past the
+// place being read.
+void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count,
+               double &nextBelow)
+{
+    // Four running maxima (a maximum needs no order), so that the steps do
+    // not wait on one chain of them.
+    double nextBelow1 = 0.0, nextBelow2 = 0.0, nextBelow3 = 0.0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow);
+        keepIfAbove(fabs(source[i + 1]), threshold, target, count, nextBelow1);
+        keepIfAbove(fabs(source[i + 2]), threshold, target, count, nextBelow2);
+        keepIfAbove(fabs(source[i + 3]), threshold, target, count, nextBelow3);
+    }
+    for (; i < n; ++i)
+        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow);
+    nextBelow = larger(larger(nextBelow, nextBelow1), larger(nextBelow2, nextBelow3));
+}
+
+#if CONETOOLS_LANES
+// keepAbove eight at a time: each block's kept magnitudes are packed to the
+// front of a register in order and stored whole at target + count, which
+// lies at or before the block read (so never past source + n); the places
+// after the kept ones are overwritten later or left unread. Maxima give the
+// same bits in any order, as no magnitude here is NaN.
+__attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source, int32_t n, double threshold,
+                                                           double *target, int32_t &count, double &nextBelow)
+{
+    const __m512i signless = _mm512_set1_epi64(0x7fffffffffffffffLL);
+    const __m512d limit = _mm512_set1_pd(threshold);
+    __m512d below = _mm512_set1_pd(nextBelow);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d magnitudes = _mm512_castsi512_pd(_mm512_and_si512(_mm512_loadu_si512(source + i), signless));
+        const __mmask8 above = _mm512_cmp_pd_mask(magnitudes, limit, _CMP_GT_OQ);
+        _mm512_storeu_pd(target + count, _mm512_maskz_compress_pd(above, magnitudes));
+        count += __builtin_popcount(above);
+        below = _mm512_mask_max_pd(below, static_cast<__mmask8>(~above), below, magnitudes);
+    }
+    double lanes[8];
+    _mm512_storeu_pd(lanes, below);
+    // The rest runs legacy SSE code: with the upper halves of the registers
+    // left in use, every such instruction after waits on them (measured
+    // here: the whole search after it 2.4 times slower). GCC leaves this out
+    // before a tail call.
+    _mm256_zeroupper();
+    nextBelow = larger(larger(larger(lanes[0], lanes[1]), larger(lanes[2], lanes[3])),
+                       larger(larger(lanes[4], lanes[5]), larger(lanes[6], lanes[7])));
+    keepAbove(source + i, n - i, threshold, target, count, nextBelow);
+}
+#endif
+
+// keepAbove on the widest path there is.
+void keepAboveOnPath(const double *source, int32_t n, double threshold, double *target, int32_t &count,
+                     double &nextBelow)
+{
+#if CONETOOLS_LANES
+    if (activeInstructionSet() == InstructionSet::avx512) {
+        keepAboveWithAvx512(source, n, threshold, target, count, nextBelow);
+        return;
+    }
+#endif
+    keepAbove(source, n, threshold, target, count, nextBelow);
+}
+
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
 // that exceed threshold (all of them for a threshold of -inf).
 Candidates collectCandidates(const double *memberValues, int32_t k, double threshold, double *values)
 {
     int32_t count = 0;
     double nextBelow = 0.0;
-    for (int32_t i = 0; i < k; ++i)
-        keepIfAbove(fabs(memberValues[i]), threshold, values, count, nextBelow);
+    keepAboveOnPath(memberValues, k, threshold, values, count, nextBelow);
     if (0.0 > threshold)
         values[count++] = 0.0;
     return Candidates{count, count == k + 1, nextBelow};
@@ -120,8 +192,7 @@ void narrowCandidates(double t, double largest, double *values, Candidates &kept
 
         int32_t count = 0;
         double nextBelow = kept.everything ? 0.0 : kept.nextBelow;
-        for (i = 0; i < kept.count; ++i)
-            keepIfAbove(values[i], threshold, values, count, nextBelow);
+        keepAboveOnPath(values, kept.count, threshold, values, count, nextBelow);
         if (count == kept.count)
             return;
         kept = Candidates{count, false, nextBelow};

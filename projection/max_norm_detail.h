@@ -62,27 +62,31 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
     // needs an order), so that the loads of the members overlap rather than
     // wait on one chain of additions. fabs differs from absolute() only in
     // the sign of a zero or a NaN, which no comparison here can see.
-    double largest[4] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    double largest0 = -HUGE_VAL, largest1 = -HUGE_VAL, largest2 = -HUGE_VAL, largest3 = -HUGE_VAL;
+    double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
     int32_t i = 0;
     for (; i + 4 <= k; i += 4) {
-        for (int lane = 0; lane < 4; ++lane) {
-            const double value = x[members[i + lane]];
-            const double magnitude = fabs(value);
-            memberValues[i + lane] = value;
-            largest[lane] = larger(magnitude, largest[lane]);  // a NaN magnitude loses
-            sum[lane] += magnitude;
-        }
+        const double v0 = x[members[i]], v1 = x[members[i + 1]], v2 = x[members[i + 2]], v3 = x[members[i + 3]];
+        memberValues[i] = v0;
+        memberValues[i + 1] = v1;
+        memberValues[i + 2] = v2;
+        memberValues[i + 3] = v3;
+        largest0 = larger(fabs(v0), largest0);  // a NaN magnitude loses
+        largest1 = larger(fabs(v1), largest1);
+        largest2 = larger(fabs(v2), largest2);
+        largest3 = larger(fabs(v3), largest3);
+        sum0 += fabs(v0);
+        sum1 += fabs(v1);
+        sum2 += fabs(v2);
+        sum3 += fabs(v3);
     }
     for (; i < k; ++i) {
         const double value = x[members[i]];
-        const double magnitude = fabs(value);
         memberValues[i] = value;
-        largest[0] = larger(magnitude, largest[0]);
-        sum[0] += magnitude;
+        largest0 = larger(fabs(value), largest0);
+        sum0 += fabs(value);
     }
-    return GatheredGroup{k, larger(larger(largest[0], largest[1]), larger(largest[2], largest[3])),
-                         (sum[0] + sum[1]) + (sum[2] + sum[3])};
+    return GatheredGroup{k, larger(larger(largest0, largest1), larger(largest2, largest3)), (sum0 + sum1) + (sum2 + sum3)};
 }
 
 inline void copyGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues)

@@ -1,12 +1,17 @@
-// The fast search (candidates above a level estimate, popped from a heap) against the documented sort on generated groups without
-// NaN: every y must match bit for bit. Seeded, so a failure reproduces.
+// The fast search (candidates above a level estimate, popped from a heap)
+// against the documented sort on generated groups without NaN, on every
+// instruction-set path: every y must match bit for bit. Seeded, so a
+// failure reproduces.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "../support/every_path.h"
 #include "../support/max_norm_work.h"
 #include "conetools/max_norm_rule.h"
 
@@ -75,12 +80,18 @@ TEST(MaxNormDifferential, FastSearchMatchesTheSortBitForBit)
         layout.groupStart = group.groupStart.data();
         layout.groupMembers = group.groupMembers.data();
         MaxNormWork work(layout);
-        std::vector<double> fast(group.x), reference(group.x);
-        projectMaxNormGroup(layout, 0, fast.data(), work.scratch());
+        std::vector<double> reference(group.x);
         projectMaxNormGroupSorted(layout, 0, reference.data(), work.scratch());
-        ASSERT_EQ(std::memcmp(fast.data(), reference.data(), fast.size() * sizeof(double)), 0)
-            << "trial " << trial << " (seed 20261216), n = " << layout.n
-            << ", k = " << group.groupMembers.size() << ", t = " << group.x.back();
+        expectEveryPathGives(
+            reference,
+            [&](double *y) {
+                std::copy(group.x.begin(), group.x.end(), y);
+                projectMaxNormGroup(layout, 0, y, work.scratch());
+            },
+            "trial " + std::to_string(trial) + " (seed 20261216), n = " + std::to_string(layout.n) +
+                ", k = " + std::to_string(group.groupMembers.size()));
+        if (testing::Test::HasFailure())
+            return;
     }
 }
 
