@@ -255,7 +255,9 @@ BENCHMARK(BM_ScatterFloor)->Apply(projectionLayouts);
 BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingGroups);
 BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues})
     ->Apply(growingGroups)->Iterations(1);
-BENCHMARK(BM_BoxclampLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}});
+BENCHMARK(BM_BoxclampLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})
+    ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}});
 BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
 BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}});

@@ -12,12 +12,15 @@ time_of() { grep -F "\"$1_median\"" "$csv" | head -1 | cut -d, -f4; }
 ratio() { awk -v a="$(time_of "$1")" -v b="$(time_of "$2")" 'BEGIN { printf "%10.1f", a / b }'; }
 printf '%-46s %10s %10s\n' "kernel (layout)" "ratio" "against"
 row() { printf '%-46s %s %10s\n' "$1" "$(ratio "$2" "$3")" "$4"; }
-row "boxclamp, 10,000 groups of 10" "BM_Boxclamp<false>/10000/10/0" "BM_Floor/10000/10/0" floor
-row "boxclamp, 10,000 groups of 10, AVX2 lanes" "BM_BoxclampLanes/10000/10/0/1" "BM_Floor/10000/10/0" floor
-row "boxclamp, 10,000 groups of 10, AVX-512 setting" "BM_BoxclampLanes/10000/10/0/2" "BM_Floor/10000/10/0" floor
-row "boxclamp, 100 groups of 1,000" "BM_Boxclamp<false>/100/1000/0" "BM_Floor/100/1000/0" floor
-row "boxclamp, one group of 100,000 equal" "BM_Boxclamp<false>/1/100000/1" "BM_Floor/1/100000/1" floor
-row "boxclamp, one group of 100,000 sorted" "BM_Boxclamp<false>/1/100000/2" "BM_Floor/1/100000/2" floor
+row "boxclamp, 10,000 groups of 10, scalar search" "BM_Boxclamp<false>/10000/10/0" "BM_Floor/10000/10/0" floor
+# What the entry runs, on each instruction-set path.
+paths=(SSE2 AVX2 AVX-512)
+for p in 0 1 2; do
+  row "boxclamp, 10,000 groups of 10, ${paths[$p]}" "BM_BoxclampLanes/10000/10/0/$p" "BM_Floor/10000/10/0" floor
+  row "boxclamp, 100 groups of 1,000, ${paths[$p]}" "BM_BoxclampLanes/100/1000/0/$p" "BM_Floor/100/1000/0" floor
+  row "boxclamp, one group of 100,000 equal, ${paths[$p]}" "BM_BoxclampLanes/1/100000/1/$p" "BM_Floor/1/100000/1" floor
+  row "boxclamp, one group of 100,000 sorted, ${paths[$p]}" "BM_BoxclampLanes/1/100000/2/$p" "BM_Floor/1/100000/2" floor
+done
 row "documented sort, 100,000 equal" "BM_Boxclamp<true>/1/100000/1/iterations:1" "BM_Boxclamp<false>/1/100000/1" "fast path"
 row "documented sort, 100,000 sorted" "BM_Boxclamp<true>/1/100000/2/iterations:1" "BM_Boxclamp<false>/1/100000/2" "fast path"
 row "boxclamp, 10,000 groups of 10" "BM_Boxclamp<false>/10000/10/0" "BM_ScatterFloor/10000/10/0" "scatter floor"

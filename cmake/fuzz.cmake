@@ -1,7 +1,15 @@
 # One libFuzzer target per module: the entry, its kernel and the stand-in
 # host in one binary under AddressSanitizer and UndefinedBehaviorSanitizer,
 # seeded from the shared case table.
-set(FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# FUZZ_SANITIZERS empty gives targets several times faster, for runs of
+# many millions of inputs; the stand-in host's guards still catch writes
+# outside an array.
+set(FUZZ_SANITIZERS "address,undefined" CACHE STRING "Sanitizers the fuzz targets run under, beside the fuzzer")
+if(FUZZ_SANITIZERS)
+  set(FUZZ_FLAGS -fsanitize=fuzzer,${FUZZ_SANITIZERS} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+else()
+  set(FUZZ_FLAGS -fsanitize=fuzzer)
+endif()
 add_executable(write_seeds tests/fuzz/write_seeds.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp)
 target_include_directories(write_seeds PRIVATE ${PROJECT_SOURCE_DIR})
 
@@ -29,12 +37,15 @@ foreach(module IN LISTS CONETOOLS_MODULES)
     DEPENDS write_seeds ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
   add_custom_target(${module}_seeds ALL DEPENDS ${seeds}/seed-0)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/corpus/${module})
-  # Inputs that once found a fault run first, every time.
-  set(regressions)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${module})
-    set(regressions ${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${module})
-  endif()
+  # Inputs that once found a fault, and the corpus a long run kept
+  # (minimized), run first, every time.
+  set(kept)
+  foreach(folder regressions corpus)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/tests/fuzz/${folder}/${module})
+      list(APPEND kept ${PROJECT_SOURCE_DIR}/tests/fuzz/${folder}/${module})
+    endif()
+  endforeach()
   add_test(NAME ${module}_fuzz
     COMMAND ${module}_fuzz -max_total_time=${FUZZ_SECONDS} -print_final_stats=1 -timeout=10 -rss_limit_mb=4096
-            ${CMAKE_BINARY_DIR}/corpus/${module} ${seeds} ${regressions})
+            ${CMAKE_BINARY_DIR}/corpus/${module} ${seeds} ${kept})
 endforeach()

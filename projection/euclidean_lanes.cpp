@@ -13,6 +13,7 @@
 
 #include "conetools/euclidean_rule.h"
 #include "conetools/project_groups.h"
+#include "euclidean_detail.h"
 #include "instruction_sets.h"
 #include "lanes.h"
 
@@ -68,6 +69,41 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     }
 }
 
+// A group the lanes do not take: the scalar rule, with its members scaled W
+// at a time (c * x, then / norm, in every lane as in the scalar rule), so
+// that the divisions of a large group overlap. The sum of squares stays one
+// chain in member order.
+template <int W>
+__attribute__((always_inline)) inline void projectGroupScaledInLanes(const GroupLayout &layout, int32_t g, double *y)
+{
+    typedef typename Lanes<W>::Vector Vector;
+    projectEuclideanGroupWith(layout, g, y, [&](int32_t first, int32_t end, double c, double norm) {
+        const Vector levels = Vector{} + c;
+        const Vector norms = Vector{} + norm;
+        int32_t p = first;
+        for (; p + W <= end; p += W) {
+            Vector scaled = levels;
+            Vector values;
+            gatherPositions(values, layout.x, layout.groupMembers, p, std::make_index_sequence<W>());
+            mulInOrder(scaled, values);
+            scaled = scaled / norms;
+            for (int i = 0; i < W; ++i)
+                y[layout.groupMembers[p + i]] = scaled[i];
+        }
+        scaleMembers(layout, p, end, c, norm, y);
+    });
+}
+
+__attribute__((target("avx512f"), noinline)) void groupWithAvx512(const GroupLayout &layout, int32_t g, double *y)
+{
+    projectGroupScaledInLanes<8>(layout, g, y);
+}
+
+__attribute__((target("avx2"), noinline)) void groupWithAvx2(const GroupLayout &layout, int32_t g, double *y)
+{
+    projectGroupScaledInLanes<4>(layout, g, y);
+}
+
 // Each width and group size is a function of its own.
 template <int K>
 __attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g, double *y)
@@ -95,14 +131,18 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
 {
 #if CONETOOLS_LANES
     const auto single = [&](int32_t g) { projectEuclideanGroup(layout, g, y); };
+    // Groups of a few members take the scalar rule; the wide forms pay off
+    // from about a register's width on.
     switch (detail::activeInstructionSet()) {
     case detail::InstructionSet::avx512:
         projectInBlocks<8>(
-            layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y); }, single);
+            layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y); },
+            [&](int32_t g) { groupSize(layout, g) >= 8 ? groupWithAvx512(layout, g, y) : single(g); });
         return;
     case detail::InstructionSet::avx2:
         projectInBlocks<4>(
-            layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y); }, single);
+            layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y); },
+            [&](int32_t g) { groupSize(layout, g) >= 4 ? groupWithAvx2(layout, g, y) : single(g); });
         return;
     case detail::InstructionSet::sse2:
         projectInBlocks<2>(

@@ -10,47 +10,15 @@
 // that comes out when two meet: s + x*x, norm + t, c * x.
 #include "conetools/euclidean_rule.h"
 
-#include <math.h>
-
-#include "ordered_ops.h"
+#include "euclidean_detail.h"
 
 namespace conetools {
 
 void projectEuclideanGroup(const GroupLayout &layout, int32_t g, double *y)
 {
-    const double *x = layout.x;
-    const int32_t *members = layout.groupMembers;
-    const int32_t first = layout.groupStart[g];
-    const int32_t end = layout.groupStart[g + 1];
-
-    double s = 0.0;
-    for (int32_t p = first; p < end; ++p) {
-        const double value = x[members[p]];
-        s = detail::orderedAdd(s, value * value);
-    }
-    const double norm = sqrt(s);
-    const double t = x[layout.n + g];
-
-    if (norm <= t) {
-        for (int32_t p = first; p < end; ++p)
-            y[members[p]] = x[members[p]];
-        y[layout.n + g] = t;
-        return;
-    }
-
-    const double c = detail::orderedAdd(norm, t) / 2;
-    if (c < 0) {
-        for (int32_t p = first; p < end; ++p)
-            y[members[p]] = 0.0;
-        y[layout.n + g] = 0.0;
-        return;
-    }
-
-    for (int32_t p = first; p < end; ++p) {
-        const int32_t m = members[p];
-        y[m] = detail::orderedMul(c, x[m]) / norm;
-    }
-    y[layout.n + g] = c;
+    detail::projectEuclideanGroupWith(layout, g, y, [&](int32_t first, int32_t end, double c, double norm) {
+        detail::scaleMembers(layout, first, end, c, norm, y);
+    });
 }
 
 }  // namespace conetools

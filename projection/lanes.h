@@ -109,6 +109,14 @@ __attribute__((always_inline)) inline void gatherMember(Vector &value, const dou
 {
     value = Vector{x[members[start[lane] + j]]...};
 }
+
+// Members at positions[0 .. W-1], one per lane.
+template <typename Vector, size_t... lane>
+__attribute__((always_inline)) inline void gatherPositions(Vector &value, const double *x, const int32_t *members,
+                                                           int32_t first, std::index_sequence<lane...>)
+{
+    value = Vector{x[members[first + static_cast<int32_t>(lane)]]...};
+}
 #pragma GCC diagnostic pop
 
 // run(std::integral_constant<int, k>()) for a run-time k from 1 to

@@ -43,13 +43,13 @@ GeneratedCall generate(std::mt19937_64 &random)
         call.x.push_back(special && random() % 4 == 0 ? palette[random() % 14] : real(random));
     // Sizes come in runs, so that blocks of every width form and break.
     const int32_t G = std::uniform_int_distribution<int32_t>(0, 40)(random);
-    const int32_t sizes[] = {0, 1, 2, 3, 5, 8, 16, 17};
-    int32_t size = sizes[random() % 8];
+    const int32_t sizes[] = {0, 1, 2, 3, 5, 8, 16, 17, 43};
+    int32_t size = sizes[random() % 9];
     call.groupStart.push_back(0);
     std::vector<double> sums;
     for (int32_t g = 0; g < G; ++g) {
         if (random() % 6 == 0)
-            size = sizes[random() % 8];
+            size = sizes[random() % 9];
         double s = 0.0;
         for (int32_t j = 0; j < size; ++j) {
             const int32_t m = static_cast<int32_t>(random() % n);

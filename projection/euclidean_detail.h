@@ -1,0 +1,64 @@
+// The Euclidean rule of one group with the scaling of its members left to
+// the caller: the scalar rule scales one member at a time, the lane kernels
+// several, with the same operations in the same order.
+#ifndef PROJECTION_EUCLIDEAN_DETAIL_H
+#define PROJECTION_EUCLIDEAN_DETAIL_H
+
+#include <math.h>
+
+#include "conetools/group_layout.h"
+#include "ordered_ops.h"
+
+namespace conetools {
+namespace detail {
+
+// scale(first, end, c, norm) sets y[groupMembers[p]] = (c * x[...]) / norm
+// for the positions first .. end-1 (product first, c's NaN kept).
+template <typename Scale>
+inline void projectEuclideanGroupWith(const GroupLayout &layout, int32_t g, double *y, Scale scale)
+{
+    const double *x = layout.x;
+    const int32_t *members = layout.groupMembers;
+    const int32_t first = layout.groupStart[g];
+    const int32_t end = layout.groupStart[g + 1];
+
+    double s = 0.0;
+    for (int32_t p = first; p < end; ++p) {
+        const double value = x[members[p]];
+        s = orderedAdd(s, value * value);
+    }
+    const double norm = sqrt(s);
+    const double t = x[layout.n + g];
+
+    if (norm <= t) {
+        for (int32_t p = first; p < end; ++p)
+            y[members[p]] = x[members[p]];
+        y[layout.n + g] = t;
+        return;
+    }
+
+    const double c = orderedAdd(norm, t) / 2;
+    if (c < 0) {
+        for (int32_t p = first; p < end; ++p)
+            y[members[p]] = 0.0;
+        y[layout.n + g] = 0.0;
+        return;
+    }
+
+    scale(first, end, c, norm);
+    y[layout.n + g] = c;
+}
+
+// The scaling one member at a time.
+inline void scaleMembers(const GroupLayout &layout, int32_t first, int32_t end, double c, double norm, double *y)
+{
+    for (int32_t p = first; p < end; ++p) {
+        const int32_t m = layout.groupMembers[p];
+        y[m] = orderedMul(c, layout.x[m]) / norm;
+    }
+}
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
