@@ -23,7 +23,10 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   cat "$out/kernels.txt"
   echo '```'
   echo
-  echo "## The modules in Octave, against the same operations in Octave code"
+  echo "## The modules in Octave, against a floor module and against Octave code"
+  echo
+  echo "The floor module (bench/copyfloor.cpp) is called and checks its inputs as"
+  echo "the projections do, then only copies x and reads and writes every member once."
   echo
   echo '```'
   cat "$out/host.txt"
