@@ -14,8 +14,11 @@ namespace detail {
 
 // scale(first, end, c, norm) sets y[groupMembers[p]] = (c * x[...]) / norm
 // for the positions first .. end-1 (product first, c's NaN kept).
+// Always inlined, as is scale, so that a lane kernel's wide scaling lands in
+// the function compiled for its width (GCC keeps a lambda's own body
+// otherwise compiled for none, as under the sanitizers).
 template <typename Scale>
-inline void projectEuclideanGroupWith(const GroupLayout &layout, int32_t g, double *y, Scale scale)
+__attribute__((always_inline)) inline void projectEuclideanGroupWith(const GroupLayout &layout, int32_t g, double *y, Scale scale)
 {
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers;

@@ -77,7 +77,8 @@ template <int W>
 __attribute__((always_inline)) inline void projectGroupScaledInLanes(const GroupLayout &layout, int32_t g, double *y)
 {
     typedef typename Lanes<W>::Vector Vector;
-    projectEuclideanGroupWith(layout, g, y, [&](int32_t first, int32_t end, double c, double norm) {
+    projectEuclideanGroupWith(layout, g, y, [&](int32_t first, int32_t end, double c, double norm)
+                                                __attribute__((always_inline)) {
         const Vector levels = Vector{} + c;
         const Vector norms = Vector{} + norm;
         int32_t p = first;
