@@ -132,9 +132,10 @@ __attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source
     double lanes[8];
     _mm512_storeu_pd(lanes, below);
     // The rest runs legacy SSE code: with the upper halves of the registers
-    // left in use, every such instruction after waits on them (measured
-    // here: the whole search after it 2.4 times slower). GCC leaves this out
-    // before a tail call.
+    // left in use, such instructions after run slowly (measured here: 100
+    // groups of 1,000 took 0.43 ms against 0.21 ms, one group of 100,000
+    // equal magnitudes 1.0 ms against 0.33 ms). GCC leaves this out before
+    // a tail call.
     _mm256_zeroupper();
     nextBelow = larger(larger(larger(lanes[0], lanes[1]), larger(lanes[2], lanes[3])),
                        larger(larger(lanes[4], lanes[5]), larger(lanes[6], lanes[7])));
