@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../projection/instruction_sets.h"
+#include "../projection/ordered_ops.h"
 #include "../tests/support/max_norm_work.h"
 #include "conetools/correction_pair.h"
 #include "conetools/euclidean_rule.h"
@@ -158,6 +159,26 @@ void BM_Ballshrink(benchmark::State &state)
     }
 }
 
+// What the documented bits fix in ballshrink: each group's squares summed in
+// member order, one chain of dependent additions, with nothing else.
+void BM_BallshrinkSumChain(benchmark::State &state)
+{
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    const GroupLayout &layout = problem.layout;
+    for (auto _ : state) {
+        for (int32_t g = 0; g < layout.G; ++g) {
+            double s = 0.0;
+            for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p) {
+                const double value = layout.x[layout.groupMembers[p]];
+                s = detail::orderedAdd(s, value * value);
+            }
+            problem.y[static_cast<size_t>(g)] = s;
+        }
+        benchmark::DoNotOptimize(problem.y.data());
+    }
+}
+
 // What the ballshrink entry runs.
 void BM_BallshrinkLanes(benchmark::State &state)
 {
@@ -259,6 +280,7 @@ BENCHMARK(BM_BoxclampLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}});
 BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
+BENCHMARK(BM_BallshrinkSumChain)->Args({100, 1000, randomValues});
 BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}});
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000);

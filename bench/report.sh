@@ -31,6 +31,7 @@ row "ballshrink, 10,000 groups of 10, AVX2 lanes" "BM_BallshrinkLanes/10000/10/0
 row "ballshrink, 10,000 groups of 10, AVX-512 lanes" "BM_BallshrinkLanes/10000/10/0/2" "BM_Floor/10000/10/0" floor
 row "ballshrink, 100 groups of 1,000" "BM_Ballshrink/100/1000/0" "BM_Floor/100/1000/0" floor
 row "ballshrink, 100 groups of 1,000, entry (AVX-512)" "BM_BallshrinkLanes/100/1000/0/2" "BM_Floor/100/1000/0" floor
+row "ballshrink's ordered sum of squares alone, 100 x 1,000" "BM_BallshrinkSumChain/100/1000/0" "BM_Floor/100/1000/0" floor
 row "ballshrink, one group of 100,000 equal" "BM_Ballshrink/1/100000/1" "BM_Floor/1/100000/1" floor
 row "ballshrink, 10,000 groups of 10" "BM_Ballshrink/10000/10/0" "BM_ScatterFloor/10000/10/0" "scatter floor"
 row "ballshrink, 10,000 groups of 10, AVX-512 lanes" "BM_BallshrinkLanes/10000/10/0/2" "BM_ScatterFloor/10000/10/0" "scatter floor"
