@@ -48,16 +48,9 @@ struct Lanes<8> {
 // are NaN: the vector forms of orderedAdd and orderedMul), keepLarger and
 // keepSmaller (a = a > b ? a : b and a = a < b ? a : b, one instruction
 // each where a comparison and a blend would do), sqrtInLanes (correctly
-// rounded, as the scalar sqrt). GCC checks an inline instruction's
-// registers once it is inlined into the function of its width; clang
-// checks them in the function that holds the instruction, so there each
-// wide form is a function of its width, which its caller takes in once
-// inlined itself.
-#if defined(__clang__)
-#define CONETOOLS_LANE_WIDTH(features) __attribute__((target(features))) inline
-#else
+// rounded, as the scalar sqrt). Each is inlined into the function of its
+// width, where GCC checks the instruction's registers.
 #define CONETOOLS_LANE_WIDTH(features) __attribute__((always_inline)) inline
-#endif
 
 #define CONETOOLS_LANE_BINARY(name, instruction)                                                    \
     __attribute__((always_inline)) inline void name(Lanes<2>::Vector &a, const Lanes<2>::Vector &b) \
