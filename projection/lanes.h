@@ -50,18 +50,16 @@ struct Lanes<8> {
 // each where a comparison and a blend would do), sqrtInLanes (correctly
 // rounded, as the scalar sqrt). Each is inlined into the function of its
 // width, where GCC checks the instruction's registers.
-#define CONETOOLS_LANE_WIDTH(features) __attribute__((always_inline)) inline
-
 #define CONETOOLS_LANE_BINARY(name, instruction)                                                    \
     __attribute__((always_inline)) inline void name(Lanes<2>::Vector &a, const Lanes<2>::Vector &b) \
     {                                                                                               \
         __asm__(instruction " %1, %0" : "+x"(a) : "x"(b));                                          \
     }                                                                                               \
-    CONETOOLS_LANE_WIDTH("avx2") void name(Lanes<4>::Vector &a, const Lanes<4>::Vector &b)          \
+    __attribute__((always_inline)) inline void name(Lanes<4>::Vector &a, const Lanes<4>::Vector &b)          \
     {                                                                                               \
         __asm__("v" instruction " %1, %0, %0" : "+x"(a) : "x"(b));                                  \
     }                                                                                               \
-    CONETOOLS_LANE_WIDTH("avx512f") void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b)       \
+    __attribute__((always_inline)) inline void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b)       \
     {                                                                                               \
         __asm__("v" instruction " %1, %0, %0" : "+v"(a) : "v"(b));                                  \
     }
@@ -77,25 +75,22 @@ __attribute__((always_inline)) inline void sqrtInLanes(Lanes<2>::Vector &a)
     __asm__("sqrtpd %0, %0" : "+x"(a));
 }
 
-CONETOOLS_LANE_WIDTH("avx2") void sqrtInLanes(Lanes<4>::Vector &a)
+__attribute__((always_inline)) inline void sqrtInLanes(Lanes<4>::Vector &a)
 {
     __asm__("vsqrtpd %0, %0" : "+x"(a));
 }
 
-CONETOOLS_LANE_WIDTH("avx512f") void sqrtInLanes(Lanes<8>::Vector &a)
+__attribute__((always_inline)) inline void sqrtInLanes(Lanes<8>::Vector &a)
 {
     __asm__("vsqrtpd %0, %0" : "+v"(a));
 }
-#undef CONETOOLS_LANE_WIDTH
 
 // Member j of each of the W groups, one per lane, built from scalar loads
 // (a wide load of values just stored one by one would stall).
 // GCC 12 builds the vector by inserting into value's old contents and then
 // warns that they may be uninitialized, although every lane is written.
 #pragma GCC diagnostic push
-#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 template <typename Vector, size_t... lane>
 __attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
                                                         const int32_t *start, int32_t j, std::index_sequence<lane...>)
@@ -114,9 +109,9 @@ __attribute__((always_inline)) inline void gatherPositions(Vector &value, const 
 
 // run(std::integral_constant<int, k>()) for a run-time k from 1 to
 // laneGroupLimit, so that a block's loops unroll for its group size.
-// Each width and size is best a function of its own (see the kernels):
-// one function holding all sixteen sizes took clang minutes to compile
-// under the sanitizers.
+// The kernels make each width and size a function of its own, which keeps
+// every function small (one holding all sixteen sizes once took clang
+// minutes to compile under the sanitizers).
 template <int K = 1, typename Run>
 __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
 {
