@@ -131,15 +131,27 @@ struct Level {
 // order: the first prefix l whose level c = (t + s) / (l + 2) is positive and
 // exceeds the next magnitude. order.take() hands out the next largest,
 // order.peek() the one after it.
+//
+// Most levels fail, and a division per level would cost more than the
+// running sum that bounds the search. A level fails for certain when
+// t + s < next * (l + 2) as rounded: rounding never reverses an order, so
+// the exact product exceeds t + s too, the exact quotient lies below next,
+// and its rounding cannot exceed next (an overflow to inf is such a
+// rounding). Only the other levels divide; a NaN makes the test false and
+// takes the division, as before.
 template <typename Order>
 Level searchLevel(double t, int32_t length, Order &order)
 {
     double s = 0.0;
-    for (int32_t l = 0; l < length; ++l) {
+    double places = 2.0;  // l + 2, exact as a double for any group size
+    for (int32_t l = 0; l < length; ++l, places += 1.0) {
         const double current = order.take();
         s = s + current;
-        const double c = (t + s) / static_cast<double>(l + 2);
-        if (c > 0 && c > order.peek())
+        const double next = order.peek();
+        if (t + s < next * places)
+            continue;
+        const double c = (t + s) / places;
+        if (c > 0 && c > next)
             return Level{true, c, current};
     }
     return Level{false, 0.0, 0.0};

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "../../projection/max_norm_detail.h"
@@ -19,6 +22,8 @@ using namespace conetools;
 using detail::absolute;
 using detail::partition;
 using detail::quickSort;
+using detail::searchLevel;
+using detail::SortedOrder;
 
 std::vector<int32_t> asInt32(const CaseArgument &argument)
 {
@@ -112,6 +117,52 @@ TEST(MaxNormSort, AbsoluteKeepsNegativeZero)
     EXPECT_EQ(bitsOf(absolute(-0.0)), bitsOf(-0.0));
     EXPECT_EQ(absolute(-3.5), 3.5);
     EXPECT_TRUE(std::isnan(absolute(std::nan(""))));
+}
+
+// The level search skips the division where a level fails for certain;
+// against a division at every level, with bounds set so that a level lands
+// on the next magnitude or a few ulps beside it, at every scale (subnormal
+// products, products that overflow, infinite and NaN magnitudes).
+TEST(MaxNormSearch, SkippedDivisionsChangeNoLevel)
+{
+    std::mt19937_64 random(20261217);
+    const double scales[] = {0x1p-1074, 0x1p-1060, 1e-310, 1.0, 3.0, 1e300, 0x1p1023};
+    for (int trial = 0; trial < 20000; ++trial) {
+        const double scale = scales[random() % (sizeof scales / sizeof scales[0])];
+        const int32_t length = 1 + static_cast<int32_t>(random() % 12);
+        std::vector<double> values;
+        for (int32_t i = 0; i <= length; ++i)
+            values.push_back(scale * static_cast<double>(1 + random() % 8));
+        std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
+        if (random() % 8 == 0)
+            values[random() % values.size()] = random() % 2 ? HUGE_VAL : std::nan("");
+        // t puts level l's exact quotient on values[l + 1], then a few ulps
+        // either way.
+        const int32_t l = static_cast<int32_t>(random() % static_cast<uint64_t>(length));
+        double sum = 0.0;
+        for (int32_t i = 0; i <= l; ++i)
+            sum = sum + values[static_cast<size_t>(i)];
+        double t = values[static_cast<size_t>(l) + 1] * (l + 2) - sum;
+        for (int step = static_cast<int>(random() % 9) - 4; step != 0; step += step > 0 ? -1 : 1)
+            t = std::nextafter(t, step > 0 ? HUGE_VAL : -HUGE_VAL);
+
+        double s = 0.0;
+        detail::Level expected{false, 0.0, 0.0};
+        for (int32_t i = 0; i < length; ++i) {
+            s = s + values[static_cast<size_t>(i)];
+            const double c = (t + s) / static_cast<double>(i + 2);
+            if (c > 0 && c > values[static_cast<size_t>(i) + 1]) {
+                expected = detail::Level{true, c, values[static_cast<size_t>(i)]};
+                break;
+            }
+        }
+        SortedOrder order{values.data(), 0, length + 1, 0.0};
+        const detail::Level found = searchLevel(t, length, order);
+        const std::string where = "trial " + std::to_string(trial);
+        ASSERT_EQ(found.found, expected.found) << where;
+        ASSERT_EQ(bitsOf(found.c), bitsOf(expected.c)) << where;
+        ASSERT_EQ(bitsOf(found.cutoff), bitsOf(expected.cutoff)) << where;
+    }
 }
 
 // Ordered and equal magnitudes make every partition lopsided; the sort must
