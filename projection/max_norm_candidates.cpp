@@ -73,6 +73,20 @@ struct Candidates {
     int32_t count;     // magnitudes kept in values[0 .. count-1], in no order
     bool everything;   // all k magnitudes and the appended 0 were kept
     double nextBelow;  // the largest magnitude (or the appended 0) not kept; only when !everything
+    bool summed;       // sum and smallest below are known
+    double sum;        // the kept ones summed in no set order (an estimate)
+    double smallest;   // the smallest kept one; +inf when none is
+};
+
+// What a compaction gathers besides the kept magnitudes: the largest one
+// left out, and, from the AVX-512 compaction, the sum and smallest of those
+// kept (summed). Elsewhere a pass over the kept ones finds these when they
+// are needed, which costs less than a running sum in the scalar compaction.
+struct KeptLane {
+    double nextBelow = 0.0;
+    bool summed = false;
+    double sum = 0.0;
+    double smallest = HUGE_VAL;
 };
 
 // One step of a branch-free compaction: the magnitude is written at the next
@@ -87,40 +101,73 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
     nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
 }
 
+// The same, also adding a kept one to the sum and the smallest: a left-out
+// one adds exactly 0 and +inf.
+inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptLane &kept)
+{
+    values[count] = magnitude;
+    count += magnitude > threshold;
+    const double leftOut = keepIfAtMost(magnitude, threshold);
+    kept.nextBelow = larger(leftOut, kept.nextBelow);
+    kept.sum += magnitude - leftOut;
+    kept.smallest = smaller(selectIfAtLeast(threshold, magnitude, HUGE_VAL, magnitude), kept.smallest);
+}
+
 // Appends the magnitudes of source[0 .. n-1] that exceed threshold to
-// target[count ..], in their order, and raises nextBelow to the largest of
-// the others. target may be source itself: nothing is written past the
+// target[count ..], in their order, and raises kept.nextBelow to the largest
+// of the others. target may be source itself: nothing is written past the
 // place being read.
-void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count,
-               double &nextBelow)
+void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count, KeptLane &kept)
 {
     // Four running maxima (a maximum needs no order), so that the steps do
     // not wait on one chain of them.
-    double nextBelow1 = 0.0, nextBelow2 = 0.0, nextBelow3 = 0.0;
+    double nextBelow0 = kept.nextBelow, nextBelow1 = 0.0, nextBelow2 = 0.0, nextBelow3 = 0.0;
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow);
+        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow0);
         keepIfAbove(fabs(source[i + 1]), threshold, target, count, nextBelow1);
         keepIfAbove(fabs(source[i + 2]), threshold, target, count, nextBelow2);
         keepIfAbove(fabs(source[i + 3]), threshold, target, count, nextBelow3);
     }
     for (; i < n; ++i)
-        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow);
-    nextBelow = larger(larger(nextBelow, nextBelow1), larger(nextBelow2, nextBelow3));
+        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow0);
+    kept.nextBelow = larger(larger(nextBelow0, nextBelow1), larger(nextBelow2, nextBelow3));
 }
 
 #if CONETOOLS_LANES
+// The eight lanes of a register, stored to be combined in scalar code.
+struct EightLanes {
+    alignas(64) double values[8];
+    __attribute__((target("avx512f"))) explicit EightLanes(__m512d lanes) { _mm512_store_pd(values, lanes); }
+    double sum() const
+    {
+        return ((values[0] + values[1]) + (values[2] + values[3])) + ((values[4] + values[5]) + (values[6] + values[7]));
+    }
+    double largest() const
+    {
+        return larger(larger(larger(values[0], values[1]), larger(values[2], values[3])),
+                      larger(larger(values[4], values[5]), larger(values[6], values[7])));
+    }
+    double smallest() const
+    {
+        return smaller(smaller(smaller(values[0], values[1]), smaller(values[2], values[3])),
+                       smaller(smaller(values[4], values[5]), smaller(values[6], values[7])));
+    }
+};
+
 // keepAbove eight at a time: each block's kept magnitudes are packed to the
 // front of a register in order and stored whole at target + count, which
 // lies at or before the block read (so never past source + n); the places
-// after the kept ones are overwritten later or left unread. Maxima give the
-// same bits in any order, as no magnitude here is NaN.
+// after the kept ones are overwritten later or left unread. Maxima and
+// minima give the same bits in any order, as no magnitude here is NaN.
 __attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source, int32_t n, double threshold,
-                                                           double *target, int32_t &count, double &nextBelow)
+                                                           double *target, int32_t &count, KeptLane &kept)
 {
     const __m512i signless = _mm512_set1_epi64(0x7fffffffffffffffLL);
     const __m512d limit = _mm512_set1_pd(threshold);
-    __m512d below = _mm512_set1_pd(nextBelow);
+    __m512d below = _mm512_set1_pd(kept.nextBelow);
+    __m512d sum = _mm512_setzero_pd();
+    __m512d smallest = _mm512_set1_pd(HUGE_VAL);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m512d magnitudes = _mm512_castsi512_pd(_mm512_and_si512(_mm512_loadu_si512(source + i), signless));
@@ -128,32 +175,36 @@ __attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source
         _mm512_storeu_pd(target + count, _mm512_maskz_compress_pd(above, magnitudes));
         count += __builtin_popcount(above);
         below = _mm512_mask_max_pd(below, static_cast<__mmask8>(~above), below, magnitudes);
+        sum = _mm512_mask_add_pd(sum, above, sum, magnitudes);
+        smallest = _mm512_mask_min_pd(smallest, above, smallest, magnitudes);
     }
-    double lanes[8];
-    _mm512_storeu_pd(lanes, below);
+    const EightLanes belowLanes(below), sumLanes(sum), smallestLanes(smallest);
     // The rest runs legacy SSE code: with the upper halves of the registers
     // left in use, such instructions after run slowly (measured here: 100
     // groups of 1,000 took 0.43 ms against 0.21 ms, one group of 100,000
     // equal magnitudes 1.0 ms against 0.33 ms). GCC leaves this out before
     // a tail call.
     _mm256_zeroupper();
-    nextBelow = larger(larger(larger(lanes[0], lanes[1]), larger(lanes[2], lanes[3])),
-                       larger(larger(lanes[4], lanes[5]), larger(lanes[6], lanes[7])));
-    keepAbove(source + i, n - i, threshold, target, count, nextBelow);
+    kept.nextBelow = belowLanes.largest();
+    kept.summed = true;
+    kept.sum = sumLanes.sum();
+    kept.smallest = smallestLanes.smallest();
+    for (; i < n; ++i)
+        keepAndSumIfAbove(fabs(source[i]), threshold, target, count, kept);
 }
 #endif
 
 // keepAbove on the widest path there is.
 void keepAboveOnPath(const double *source, int32_t n, double threshold, double *target, int32_t &count,
-                     double &nextBelow)
+                     KeptLane &kept)
 {
 #if CONETOOLS_LANES
     if (activeInstructionSet() == InstructionSet::avx512) {
-        keepAboveWithAvx512(source, n, threshold, target, count, nextBelow);
+        keepAboveWithAvx512(source, n, threshold, target, count, kept);
         return;
     }
 #endif
-    keepAbove(source, n, threshold, target, count, nextBelow);
+    keepAbove(source, n, threshold, target, count, kept);
 }
 
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
@@ -161,42 +212,57 @@ void keepAboveOnPath(const double *source, int32_t n, double threshold, double *
 Candidates collectCandidates(const double *memberValues, int32_t k, double threshold, double *values)
 {
     int32_t count = 0;
-    double nextBelow = 0.0;
-    keepAboveOnPath(memberValues, k, threshold, values, count, nextBelow);
-    if (0.0 > threshold)
+    KeptLane kept;
+    keepAboveOnPath(memberValues, k, threshold, values, count, kept);
+    if (0.0 > threshold) {
         values[count++] = 0.0;
-    return Candidates{count, count == k + 1, nextBelow};
+        kept.smallest = 0.0;
+    }
+    return Candidates{count, count == k + 1, kept.nextBelow, kept.summed, kept.sum, kept.smallest};
+}
+
+// The sum and smallest of the candidates, with two running sums and minima
+// (the estimate need not follow any order).
+void sumCandidates(const double *values, Candidates &kept)
+{
+    double sumEven = 0.0, sumOdd = 0.0, smallestEven = HUGE_VAL, smallestOdd = HUGE_VAL;
+    int32_t i = 0;
+    for (; i + 1 < kept.count; i += 2) {
+        sumEven += values[i];
+        sumOdd += values[i + 1];
+        smallestEven = smaller(values[i], smallestEven);
+        smallestOdd = smaller(values[i + 1], smallestOdd);
+    }
+    if (i < kept.count) {
+        sumEven += values[i];
+        smallestEven = smaller(values[i], smallestEven);
+    }
+    kept.summed = true;
+    kept.sum = sumEven + sumOdd;
+    kept.smallest = smaller(smallestEven, smallestOdd);
 }
 
 // Raises the threshold to the average of the candidates with t, a few times,
-// dropping the candidates that fall below it; stops when none drops.
+// dropping the candidates that fall below it; stops when none would drop.
 // largest is the largest magnitude, which must be among the candidates.
 void narrowCandidates(double t, double largest, double *values, Candidates &kept)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
-        // Two partial sums: the estimate need not follow any order.
-        double sumEven = 0.0, sumOdd = 0.0;
-        int32_t i = 0;
-        for (; i + 1 < kept.count; i += 2) {
-            sumEven += values[i];
-            sumOdd += values[i + 1];
-        }
-        if (i < kept.count)
-            sumEven += values[i];
-        const double raised = justBelow((t + (sumEven + sumOdd)) / (static_cast<double>(kept.count) + 1));
+        if (!kept.summed)
+            sumCandidates(values, kept);
+        const double raised = justBelow((t + kept.sum) / (static_cast<double>(kept.count) + 1));
         // The largest magnitude is always kept, so the compaction below
         // never empties the candidates (a rounded estimate may overshoot).
-        if (!(raised > threshold) || !(raised < largest))
+        if (!(raised > threshold) || !(raised < largest) || !(kept.smallest <= raised))
             return;
         threshold = raised;
 
         int32_t count = 0;
-        double nextBelow = kept.everything ? 0.0 : kept.nextBelow;
-        keepAboveOnPath(values, kept.count, threshold, values, count, nextBelow);
-        if (count == kept.count)
-            return;
-        kept = Candidates{count, false, nextBelow};
+        KeptLane lane;
+        lane.nextBelow = kept.everything ? 0.0 : kept.nextBelow;
+        keepAboveOnPath(values, kept.count, threshold, values, count, lane);
+        kept = Candidates{count, false, lane.nextBelow, lane.summed, lane.sum, lane.smallest};
     }
 }
 
