@@ -314,18 +314,58 @@ void sortFewCandidates(double *values, int32_t count)
     values[4] = v4; values[5] = v5; values[6] = v6; values[7] = v7;
 }
 
-// Puts few candidates in order and tells whether values[0 .. count-1] are
-// now non-increasing; many are left as they are, and are in order only
-// when they came so (equal or sorted magnitudes), needing no heap.
-bool putInOrder(double *values, int32_t count)
+// searchLevel over many candidates, for when they came in non-increasing
+// order (equal or sorted magnitudes), checking that order as it goes: false
+// when they are not in it (the caller then orders them by a heap), else the
+// level searchLevel finds over them. length is count, or count - 1 when the
+// last candidate is the appended 0, which ends no prefix.
+//
+// Four levels at a time: a block in order whose four levels all fail for
+// certain (the test of searchLevel) takes one branch; a level where either
+// is in doubt is taken alone.
+bool searchIfInOrder(double t, int32_t length, const double *values, int32_t count, double nextBelow,
+                     Level &level)
 {
-    if (count <= networkSize) {
-        sortFewCandidates(values, count);
-        return true;
-    }
-    for (int32_t i = 1; i < count; ++i)
-        if (values[i] > values[i - 1])
+    const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a candidate
+    double s = 0.0;
+    double places = 2.0;  // l + 2
+    int32_t l = 0;
+    while (l < length) {
+        if (l + 4 <= blocked) {
+            const double v0 = values[l], v1 = values[l + 1], v2 = values[l + 2], v3 = values[l + 3];
+            const double v4 = values[l + 4];
+            const double s0 = s + v0, s1 = s0 + v1, s2 = s1 + v2, s3 = s2 + v3;
+            const bool inOrder = (v1 <= v0) & (v2 <= v1) & (v3 <= v2) & (v4 <= v3);
+            const bool allFail = (t + s0 < v1 * places) & (t + s1 < v2 * (places + 1)) &
+                                 (t + s2 < v3 * (places + 2)) & (t + s3 < v4 * (places + 3));
+            if (inOrder & allFail) {
+                s = s3;
+                l += 4;
+                places += 4.0;
+                continue;
+            }
+        }
+        const double current = values[l];
+        const bool hasNext = l + 1 < count;
+        const double next = hasNext ? values[l + 1] : nextBelow;
+        if (hasNext && !(next <= current))
             return false;
+        s = s + current;
+        if (!(t + s < next * places)) {
+            const double c = (t + s) / places;
+            if (c > 0 && c > next) {
+                // The rest is unread, but must not exceed next either.
+                for (int32_t i = l + 2; i < count; ++i)
+                    if (!(values[i] <= next))
+                        return false;
+                level = Level{true, c, current};
+                return true;
+            }
+        }
+        ++l;
+        places += 1.0;
+    }
+    level = Level{false, 0.0, 0.0};
     return true;
 }
 
@@ -337,10 +377,11 @@ bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const dou
     const double t = layout.x[layout.n + g];
     const int32_t length = kept.everything ? k : kept.count;
     Level level;
-    if (putInOrder(values, kept.count)) {
+    if (kept.count <= networkSize) {
+        sortFewCandidates(values, kept.count);
         SortedOrder order{values, 0, kept.count, kept.nextBelow};
         level = searchLevel(t, length, order);
-    } else {
+    } else if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
         buildMagnitudeHeap(values, kept.count);
         HeapOrder order{values, kept.count, kept.nextBelow};
         level = searchLevel(t, length, order);
