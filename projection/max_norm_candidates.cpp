@@ -25,6 +25,7 @@
 // The zero outcome is taken early only when the sum of all magnitudes in any
 // order leaves no doubt (see zeroMargin).
 #include <math.h>
+#include <string.h>
 
 #include "instruction_sets.h"
 #include "magnitude_heap.h"
@@ -314,6 +315,17 @@ void sortFewCandidates(double *values, int32_t count)
     values[4] = v4; values[5] = v5; values[6] = v6; values[7] = v7;
 }
 
+// Two doubles, and the masks their comparisons give.
+typedef double Pair __attribute__((vector_size(16)));
+typedef int64_t PairMask __attribute__((vector_size(16)));
+
+inline Pair loadPair(const double *values)
+{
+    Pair pair;
+    memcpy(&pair, values, sizeof pair);
+    return pair;
+}
+
 // searchLevel over many candidates, for when they came in non-increasing
 // order (equal or sorted magnitudes), checking that order as it goes: false
 // when they are not in it (the caller then orders them by a heap), else the
@@ -329,19 +341,26 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
     const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a candidate
     double s = 0.0;
     double places = 2.0;  // l + 2
+    // The block's tests run in pairs of lanes, each lane exactly the
+    // scalar test.
+    const Pair bound = {t, t};
+    Pair places01 = {2.0, 3.0}, places23 = {4.0, 5.0};
+    const Pair four = {4.0, 4.0};
     int32_t l = 0;
     while (l < length) {
         if (l + 4 <= blocked) {
-            const double v0 = values[l], v1 = values[l + 1], v2 = values[l + 2], v3 = values[l + 3];
-            const double v4 = values[l + 4];
-            const double s0 = s + v0, s1 = s0 + v1, s2 = s1 + v2, s3 = s2 + v3;
-            const bool inOrder = (v1 <= v0) & (v2 <= v1) & (v3 <= v2) & (v4 <= v3);
-            const bool allFail = (t + s0 < v1 * places) & (t + s1 < v2 * (places + 1)) &
-                                 (t + s2 < v3 * (places + 2)) & (t + s3 < v4 * (places + 3));
-            if (inOrder & allFail) {
+            const Pair v01 = loadPair(values + l), v23 = loadPair(values + l + 2);
+            const Pair next01 = loadPair(values + l + 1), next23 = loadPair(values + l + 3);
+            const double s0 = s + v01[0], s1 = s0 + v01[1], s2 = s1 + v23[0], s3 = s2 + v23[1];
+            const Pair s01 = {s0, s1}, s23 = {s2, s3};
+            const PairMask settled = (next01 <= v01) & (next23 <= v23) & (bound + s01 < next01 * places01) &
+                                     (bound + s23 < next23 * places23);
+            if (settled[0] & settled[1]) {
                 s = s3;
                 l += 4;
                 places += 4.0;
+                places01 += four;
+                places23 += four;
                 continue;
             }
         }
