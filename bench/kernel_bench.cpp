@@ -161,6 +161,30 @@ void BM_Ballshrink(benchmark::State &state)
 
 // What the documented bits fix in ballshrink: each group's squares summed in
 // member order, one chain of dependent additions, with nothing else.
+// What boxclamp cannot do without on a group of equal magnitudes: the
+// scatter floor, plus the running sum of the magnitudes in order (every
+// level before the last fails, and each needs the sum of all before it).
+void BM_BoxclampLeast(benchmark::State &state)
+{
+    Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                  static_cast<Values>(state.range(2)));
+    const GroupLayout &layout = problem.layout;
+    const double *x = layout.x;
+    double *y = problem.y.data();
+    for (auto _ : state) {
+        std::memcpy(y, x, problem.x.size() * sizeof(double));
+        for (int32_t g = 0; g < layout.G; ++g) {
+            double s = 0.0;
+            for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+                s = detail::orderedAdd(s, std::fabs(x[layout.groupMembers[p]]));
+            for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
+                y[layout.groupMembers[p]] = x[layout.groupMembers[p]];
+            y[layout.n + g] = s;
+        }
+        benchmark::DoNotOptimize(y);
+    }
+}
+
 void BM_BallshrinkSumChain(benchmark::State &state)
 {
     Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
@@ -280,6 +304,7 @@ BENCHMARK(BM_BoxclampLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}});
 BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
+BENCHMARK(BM_BoxclampLeast)->Args({1, 100000, equalValues});
 BENCHMARK(BM_BallshrinkSumChain)->Args({100, 1000, randomValues});
 BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}});

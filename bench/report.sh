@@ -21,6 +21,7 @@ for p in 0 1 2; do
   row "boxclamp, one group of 100,000 equal, ${paths[$p]}" "BM_BoxclampLanes/1/100000/1/$p" "BM_Floor/1/100000/1" floor
   row "boxclamp, one group of 100,000 sorted, ${paths[$p]}" "BM_BoxclampLanes/1/100000/2/$p" "BM_Floor/1/100000/2" floor
 done
+row "boxclamp's least for 100,000 equal (scatter, ordered sum)" "BM_BoxclampLeast/1/100000/1" "BM_Floor/1/100000/1" floor
 row "documented sort, 100,000 equal" "BM_Boxclamp<true>/1/100000/1/iterations:1" "BM_Boxclamp<false>/1/100000/1" "fast path"
 row "documented sort, 100,000 sorted" "BM_Boxclamp<true>/1/100000/2/iterations:1" "BM_Boxclamp<false>/1/100000/2" "fast path"
 row "boxclamp, 10,000 groups of 10" "BM_Boxclamp<false>/10000/10/0" "BM_ScatterFloor/10000/10/0" "scatter floor"
