@@ -37,6 +37,17 @@ __attribute__((always_inline)) inline void orderLanes(Vector &first, Vector &sec
     first = high;
 }
 
+// mask ? a : b in each lane, for masks of all ones or all zeros, as bit
+// operations: a conditional on a mask that is not itself a comparison
+// would need a 64-bit integer comparison, which SSE2 lacks, and GCC then
+// takes the lanes apart.
+// By reference, as the other lane helpers (lanes.h).
+template <typename Vector, typename Mask>
+__attribute__((always_inline)) inline void blend(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
+{
+    result = (Vector)(((Mask)a & mask) | ((Mask)b & ~mask));
+}
+
 struct Comparator {
     int first, second;
 };
@@ -118,8 +129,8 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
             const Vector level = (t + s) / static_cast<double>(l + 2);
             const Vector next = l + 1 < K ? magnitudes[l + 1] : zero;
             const Mask passes = (level > zero) & (level > next) & ~found;
-            c = passes ? level : c;
-            cutoff = passes ? magnitudes[l] : cutoff;
+            blend(c, passes, level, c);
+            blend(cutoff, passes, magnitudes[l], cutoff);
             found |= passes;
         }
     }
@@ -130,9 +141,10 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     // their value, and a zeroed group's bits are all cleared. Inside, least
     // is NaN, which no magnitude reaches.
     const Vector nanLanes = zero + NAN;
-    const Vector least = outside ? (found ? cutoff : nanLanes) : nanLanes;
-    const Mask keep = outside & ~found ? Mask{} : ~Mask{};
-    const Vector bound = outside ? (found ? c : zero) : t;
+    Vector least, bound;
+    blend(least, outside & found, cutoff, nanLanes);
+    const Mask keep = ~(outside & ~found);
+    blend(bound, outside, c, t);  // c stayed 0 where no level passed
     const Mask signBit = Mask{} + (-0x7fffffffffffffffLL - 1);
     double results[K][W];
 #pragma GCC unroll 16
