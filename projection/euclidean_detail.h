@@ -12,24 +12,34 @@
 namespace conetools {
 namespace detail {
 
-// scale(first, end, c, norm) sets y[groupMembers[p]] = (c * x[...]) / norm
-// for the positions first .. end-1 (product first, c's NaN kept).
+// The squares of the members at positions first .. end-1 added to s in
+// member order (s + x*x, s's NaN kept); a group's sum starts from +0.0.
+__attribute__((always_inline)) inline double sumOfSquares(const GroupLayout &layout, int32_t first, int32_t end,
+                                                          double s = 0.0)
+{
+#pragma GCC unroll 8
+    for (int32_t p = first; p < end; ++p) {
+        const double value = layout.x[layout.groupMembers[p]];
+        s = orderedAdd(s, value * value);
+    }
+    return s;
+}
+
+// The rule for group g whose sum of squares is s. scale(first, end, c, norm)
+// sets y[groupMembers[p]] = (c * x[...]) / norm for the positions
+// first .. end-1 (product first, c's NaN kept).
 // Always inlined, as is scale, so that a lane kernel's wide scaling lands in
 // the function compiled for its width (GCC keeps a lambda's own body
 // otherwise compiled for none, as under the sanitizers).
 template <typename Scale>
-__attribute__((always_inline)) inline void projectEuclideanGroupWith(const GroupLayout &layout, int32_t g, double *y, Scale scale)
+__attribute__((always_inline)) inline void projectEuclideanGroupFromSum(const GroupLayout &layout, int32_t g,
+                                                                        double *y, double s, Scale scale)
 {
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers;
     const int32_t first = layout.groupStart[g];
     const int32_t end = layout.groupStart[g + 1];
 
-    double s = 0.0;
-    for (int32_t p = first; p < end; ++p) {
-        const double value = x[members[p]];
-        s = orderedAdd(s, value * value);
-    }
     const double norm = sqrt(s);
     const double t = x[layout.n + g];
 
@@ -50,6 +60,14 @@ __attribute__((always_inline)) inline void projectEuclideanGroupWith(const Group
 
     scale(first, end, c, norm);
     y[layout.n + g] = c;
+}
+
+template <typename Scale>
+__attribute__((always_inline)) inline void projectEuclideanGroupWith(const GroupLayout &layout, int32_t g, double *y,
+                                                                     Scale scale)
+{
+    projectEuclideanGroupFromSum(layout, g, y, sumOfSquares(layout, layout.groupStart[g], layout.groupStart[g + 1]),
+                                 scale);
 }
 
 // The scaling one member at a time.

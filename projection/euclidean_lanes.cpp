@@ -69,40 +69,65 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     }
 }
 
+// The sum of squares of a group, found ahead while the group before it was
+// scaled; group is -1 when there is none.
+struct SumAhead {
+    int32_t group = -1;
+    double sum = 0.0;
+};
+
 // A group the lanes do not take: the scalar rule, with its members scaled W
 // at a time (c * x, then / norm, in every lane as in the scalar rule), so
 // that the divisions of a large group overlap. The sum of squares stays one
-// chain in member order.
+// chain in member order; a chain waits on each addition, so the next
+// group's chain runs within this group's scaling when that group is too
+// large for the lanes (and so comes here next), and ahead carries it over.
 template <int W>
-__attribute__((always_inline)) inline void projectGroupScaledInLanes(const GroupLayout &layout, int32_t g, double *y)
+__attribute__((always_inline)) inline void projectGroupScaledInLanes(const GroupLayout &layout, int32_t g, double *y,
+                                                                     SumAhead &ahead)
 {
     typedef typename Lanes<W>::Vector Vector;
-    projectEuclideanGroupWith(layout, g, y, [&](int32_t first, int32_t end, double c, double norm)
-                                                __attribute__((always_inline)) {
+    const int32_t *members = layout.groupMembers;
+    const double s = ahead.group == g ? ahead.sum : sumOfSquares(layout, layout.groupStart[g], layout.groupStart[g + 1]);
+    ahead.group = -1;
+    projectEuclideanGroupFromSum(layout, g, y, s, [&](int32_t first, int32_t end, double c, double norm)
+                                                      __attribute__((always_inline)) {
+        const bool sumNext = g + 1 < layout.G && groupSize(layout, g + 1) > laneGroupLimit;
+        int32_t q = sumNext ? layout.groupStart[g + 1] : 0;
+        const int32_t qEnd = sumNext ? layout.groupStart[g + 2] : 0;
+        double next = 0.0;
         const Vector levels = Vector{} + c;
         const Vector norms = Vector{} + norm;
         int32_t p = first;
         for (; p + W <= end; p += W) {
             Vector scaled = levels;
             Vector values;
-            gatherPositions(values, layout.x, layout.groupMembers, p, std::make_index_sequence<W>());
+            gatherPositions(values, layout.x, members, p, std::make_index_sequence<W>());
             mulInOrder(scaled, values);
             scaled = scaled / norms;
             for (int i = 0; i < W; ++i)
-                y[layout.groupMembers[p + i]] = scaled[i];
+                y[members[p + i]] = scaled[i];
+            if (q + W <= qEnd) {
+                next = sumOfSquares(layout, q, q + W, next);
+                q += W;
+            }
         }
         scaleMembers(layout, p, end, c, norm, y);
+        if (sumNext)
+            ahead = SumAhead{g + 1, sumOfSquares(layout, q, qEnd, next)};
     });
 }
 
-__attribute__((target("avx512f"), noinline)) void groupWithAvx512(const GroupLayout &layout, int32_t g, double *y)
+__attribute__((target("avx512f"), noinline)) void groupWithAvx512(const GroupLayout &layout, int32_t g, double *y,
+                                                                 SumAhead &ahead)
 {
-    projectGroupScaledInLanes<8>(layout, g, y);
+    projectGroupScaledInLanes<8>(layout, g, y, ahead);
 }
 
-__attribute__((target("avx2"), noinline)) void groupWithAvx2(const GroupLayout &layout, int32_t g, double *y)
+__attribute__((target("avx2"), noinline)) void groupWithAvx2(const GroupLayout &layout, int32_t g, double *y,
+                                                            SumAhead &ahead)
 {
-    projectGroupScaledInLanes<4>(layout, g, y);
+    projectGroupScaledInLanes<4>(layout, g, y, ahead);
 }
 
 // Each width and group size is a function of its own.
@@ -132,18 +157,19 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
 {
 #if CONETOOLS_LANES
     const auto single = [&](int32_t g) { projectEuclideanGroup(layout, g, y); };
+    SumAhead ahead;
     // Groups of a few members take the scalar rule; the wide forms pay off
     // from about a register's width on.
     switch (detail::activeInstructionSet()) {
     case detail::InstructionSet::avx512:
         projectInBlocks<8>(
             layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y); },
-            [&](int32_t g) { groupSize(layout, g) >= 8 ? groupWithAvx512(layout, g, y) : single(g); });
+            [&](int32_t g) { groupSize(layout, g) >= 8 ? groupWithAvx512(layout, g, y, ahead) : single(g); });
         return;
     case detail::InstructionSet::avx2:
         projectInBlocks<4>(
             layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y); },
-            [&](int32_t g) { groupSize(layout, g) >= 4 ? groupWithAvx2(layout, g, y) : single(g); });
+            [&](int32_t g) { groupSize(layout, g) >= 4 ? groupWithAvx2(layout, g, y, ahead) : single(g); });
         return;
     case detail::InstructionSet::sse2:
         projectInBlocks<2>(
