@@ -1,16 +1,14 @@
 // Which vector instructions the kernels use, chosen once from what the
 // processor supports. Every path gives the same bits: the lanes compute the
 // same IEEE operations in the same order as the scalar code, one group per
-// lane. Only x86-64 builds made with GCC have paths beyond SSE2; the
-// 32-bit builds and other processors run the scalar code.
+// lane. Only x86-64 builds have paths beyond SSE2; the 32-bit builds and
+// other processors run the scalar code.
 #ifndef PROJECTION_INSTRUCTION_SETS_H
 #define PROJECTION_INSTRUCTION_SETS_H
 
-// The lanes are written for GCC: its vector extensions and x86 inline
-// instructions. Built with clang 19 (Debian 13), the AVX2 lanes of
-// ballshrink kept another NaN than the scalar rule where two met, so clang
-// builds (the fuzz build, the macOS bundle) run the scalar code.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(CONETOOLS_PORTABLE)
+// The lanes use GCC's vector extensions (which clang shares) and x86 inline
+// instructions.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(CONETOOLS_PORTABLE)
 #define CONETOOLS_LANES 1
 #else
 #define CONETOOLS_LANES 0

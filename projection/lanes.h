@@ -48,18 +48,32 @@ struct Lanes<8> {
 // are NaN: the vector forms of orderedAdd and orderedMul), keepLarger and
 // keepSmaller (a = a > b ? a : b and a = a < b ? a : b, one instruction
 // each where a comparison and a blend would do), sqrtInLanes (correctly
-// rounded, as the scalar sqrt). Each is inlined into the function of its
-// width, where GCC checks the instruction's registers.
+// rounded, as the scalar sqrt). GCC checks an inline instruction's
+// registers once it is inlined into the function of its width; clang
+// checks them in the function that holds the instruction, so there each
+// wide form is a function of its width, which its caller takes in once
+// inlined itself.
+//
+// The AVX forms carry {vex3}, the three-byte prefix: clang's assembler (seen
+// with clang 19) otherwise swaps the two sources of an addition or
+// multiplication whose second source is one of registers 8 to 15, for the
+// shorter prefix, and so keeps the other NaN when two meet.
+#if defined(__clang__)
+#define CONETOOLS_LANE_WIDTH(features) __attribute__((target(features))) inline
+#else
+#define CONETOOLS_LANE_WIDTH(features) __attribute__((always_inline)) inline
+#endif
+
 #define CONETOOLS_LANE_BINARY(name, instruction)                                                    \
     __attribute__((always_inline)) inline void name(Lanes<2>::Vector &a, const Lanes<2>::Vector &b) \
     {                                                                                               \
         __asm__(instruction " %1, %0" : "+x"(a) : "x"(b));                                          \
     }                                                                                               \
-    __attribute__((always_inline)) inline void name(Lanes<4>::Vector &a, const Lanes<4>::Vector &b)          \
+    CONETOOLS_LANE_WIDTH("avx2") void name(Lanes<4>::Vector &a, const Lanes<4>::Vector &b)          \
     {                                                                                               \
-        __asm__("v" instruction " %1, %0, %0" : "+x"(a) : "x"(b));                                  \
+        __asm__("%{vex3%} v" instruction " %1, %0, %0" : "+x"(a) : "x"(b));                         \
     }                                                                                               \
-    __attribute__((always_inline)) inline void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b)       \
+    CONETOOLS_LANE_WIDTH("avx512f") void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b)       \
     {                                                                                               \
         __asm__("v" instruction " %1, %0, %0" : "+v"(a) : "v"(b));                                  \
     }
@@ -75,22 +89,25 @@ __attribute__((always_inline)) inline void sqrtInLanes(Lanes<2>::Vector &a)
     __asm__("sqrtpd %0, %0" : "+x"(a));
 }
 
-__attribute__((always_inline)) inline void sqrtInLanes(Lanes<4>::Vector &a)
+CONETOOLS_LANE_WIDTH("avx2") void sqrtInLanes(Lanes<4>::Vector &a)
 {
     __asm__("vsqrtpd %0, %0" : "+x"(a));
 }
 
-__attribute__((always_inline)) inline void sqrtInLanes(Lanes<8>::Vector &a)
+CONETOOLS_LANE_WIDTH("avx512f") void sqrtInLanes(Lanes<8>::Vector &a)
 {
     __asm__("vsqrtpd %0, %0" : "+v"(a));
 }
+#undef CONETOOLS_LANE_WIDTH
 
 // Member j of each of the W groups, one per lane, built from scalar loads
 // (a wide load of values just stored one by one would stall).
 // GCC 12 builds the vector by inserting into value's old contents and then
 // warns that they may be uninitialized, although every lane is written.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <typename Vector, size_t... lane>
 __attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
                                                         const int32_t *start, int32_t j, std::index_sequence<lane...>)

@@ -102,18 +102,6 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
     nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
 }
 
-// The same, also adding a kept one to the sum and the smallest: a left-out
-// one adds exactly 0 and +inf.
-inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptLane &kept)
-{
-    values[count] = magnitude;
-    count += magnitude > threshold;
-    const double leftOut = keepIfAtMost(magnitude, threshold);
-    kept.nextBelow = larger(leftOut, kept.nextBelow);
-    kept.sum += magnitude - leftOut;
-    kept.smallest = smaller(selectIfAtLeast(threshold, magnitude, HUGE_VAL, magnitude), kept.smallest);
-}
-
 // Appends the magnitudes of source[0 .. n-1] that exceed threshold to
 // target[count ..], in their order, and raises kept.nextBelow to the largest
 // of the others. target may be source itself: nothing is written past the
@@ -136,6 +124,18 @@ void keepAbove(const double *source, int32_t n, double threshold, double *target
 }
 
 #if CONETOOLS_LANES
+// keepIfAbove, also adding a kept one to the sum and the smallest: a left-out
+// one adds exactly 0 and +inf.
+inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptLane &kept)
+{
+    values[count] = magnitude;
+    count += magnitude > threshold;
+    const double leftOut = keepIfAtMost(magnitude, threshold);
+    kept.nextBelow = larger(leftOut, kept.nextBelow);
+    kept.sum += magnitude - leftOut;
+    kept.smallest = smaller(selectIfAtLeast(threshold, magnitude, HUGE_VAL, magnitude), kept.smallest);
+}
+
 // The eight lanes of a register, stored to be combined in scalar code.
 struct EightLanes {
     alignas(64) double values[8];

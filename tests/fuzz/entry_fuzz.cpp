@@ -4,7 +4,7 @@
 // the sanitizers), no scratch left live; a failed call changed no input and
 // took no memory; a successful projection set y with the shape of x and equal,
 // bit for bit, to the kernel run on the same inputs with the documented sort,
-// on every instruction-set path the build has.
+// on every instruction-set path.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,8 +102,7 @@ void checkCall(const std::vector<CaseArgument> &arguments)
 
 }  // namespace
 
-// The projections run once on every instruction-set path the processor and
-// the build have.
+// The projections run once on every instruction-set path the processor has.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using conetools::detail::InstructionSet;
