@@ -37,15 +37,18 @@ __attribute__((always_inline)) inline void orderLanes(Vector &first, Vector &sec
     first = high;
 }
 
-// mask ? a : b in each lane, for masks of all ones or all zeros, as bit
-// operations: a conditional on a mask that is not itself a comparison
-// would need a 64-bit integer comparison, which SSE2 lacks, and GCC then
-// takes the lanes apart.
-// By reference, as the other lane helpers (lanes.h).
+// mask ? a : b in each lane, for masks of all ones or all zeros. With two
+// lanes, as bit operations: a conditional on a mask that is not itself a
+// comparison needs a 64-bit integer comparison, which SSE2 lacks, and GCC
+// then takes the lanes apart; wider, the conditional (one blend) measured
+// faster. By reference, as the other lane helpers (lanes.h).
 template <typename Vector, typename Mask>
 __attribute__((always_inline)) inline void blend(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
 {
-    result = (Vector)(((Mask)a & mask) | ((Mask)b & ~mask));
+    if constexpr (sizeof(Vector) == 16)
+        result = (Vector)(((Mask)a & mask) | ((Mask)b & ~mask));
+    else
+        result = mask ? a : b;
 }
 
 struct Comparator {
