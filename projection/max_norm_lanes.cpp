@@ -1,7 +1,7 @@
 // All groups of a boxclamp call, several side by side: consecutive groups of
 // equal size (up to laneGroupLimit members) go into one vector register per
-// member position, a group per lane, 2 at once (SSE2) or 4 (AVX2 and
-// AVX-512). Each lane runs the documented search itself: its magnitudes sorted
+// member position, a group per lane, 2 at once (SSE2), 4 (AVX2) or 8
+// (AVX-512). Each lane runs the documented search itself: its magnitudes sorted
 // into non-increasing order by a fixed network (equal values in any order,
 // and +0 and -0 add alike, so the running sums are the sorted ones), then the
 // levels c_l = (t + s_l) / (l + 2) in order, the first that is positive and
@@ -17,6 +17,7 @@
 #include "conetools/project_groups.h"
 #include "instruction_sets.h"
 #include "lanes.h"
+
 
 namespace conetools {
 
@@ -37,19 +38,108 @@ __attribute__((always_inline)) inline void orderLanes(Vector &first, Vector &sec
     first = high;
 }
 
-// mask ? a : b in each lane, for masks of all ones or all zeros. With two
-// lanes, as bit operations: a conditional on a mask that is not itself a
-// comparison needs a 64-bit integer comparison, which SSE2 lacks, and GCC
-// then takes the lanes apart; wider, the conditional (one blend) measured
-// faster. By reference, as the other lane helpers (lanes.h).
-template <typename Vector, typename Mask>
-__attribute__((always_inline)) inline void blend(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
-{
-    if constexpr (sizeof(Vector) == 16)
-        result = (Vector)(((Mask)a & mask) | ((Mask)b & ~mask));
-    else
-        result = mask ? a : b;
-}
+// The lane masks of each width behind one set of operations. For two and
+// four lanes a mask is a vector of all-ones or all-zero lanes, what a
+// comparison gives; for eight it is a mask register, since GCC takes a
+// 512-bit comparison apart lane by lane when its result is kept as a
+// vector. Masks combine with &, | and ~ (for eight, as bits of an int,
+// converted back to eight bits). Every one is inlined into the function of
+// its width, so the masks they return never cross a call; GCC still notes
+// that a 256-bit vector returned without AVX would pass otherwise, where it
+// instantiates the kernels at the end of this file, so the note is off
+// from here on.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <int W>
+struct LaneMasks {
+    typedef typename Lanes<W>::Vector Vector;
+    typedef typename Lanes<W>::Mask Mask;
+    __attribute__((always_inline)) static Mask greater(const Vector &a, const Vector &b) { return a > b; }
+    __attribute__((always_inline)) static Mask atLeast(const Vector &a, const Vector &b) { return a >= b; }
+    __attribute__((always_inline)) static Mask negative(const Vector &a) { return a < Vector{}; }
+    __attribute__((always_inline)) static Mask unordered(const Vector &a) { return a != a; }
+    static bool lane(const Mask &mask, int i) { return mask[i] != 0; }
+    static bool any(const Mask &mask)
+    {
+        bool found = false;
+        for (int i = 0; i < W; ++i)
+            found = found || mask[i] != 0;
+        return found;
+    }
+    // result = mask ? a : b in each lane. With two lanes, as bit operations:
+    // a conditional on a mask that is not itself a comparison needs a
+    // 64-bit integer comparison, which SSE2 lacks, and GCC then takes the
+    // lanes apart; wider, the conditional (one blend) measured faster.
+    static void select(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
+    {
+        if constexpr (W == 2)
+            result = (Vector)(((Mask)a & mask) | ((Mask)b & ~mask));
+        else
+            result = mask ? a : b;
+    }
+    // Flips value's sign bit where mask is set.
+    static void flipSign(Vector &value, const Mask &mask)
+    {
+        value = (Vector)((Mask)value ^ (mask & (Mask{} + (-0x7fffffffffffffffLL - 1))));
+    }
+    // Keeps value where mask is set and clears all its bits elsewhere.
+    static void keepOnly(Vector &value, const Mask &mask) { value = (Vector)((Mask)value & mask); }
+};
+
+// The mask-register forms as inline instructions, as the lane instructions
+// of lanes.h: GCC checks their registers once they are inlined into the
+// AVX-512 function, clang in a function of that target of their own.
+#if defined(__clang__)
+#define CONETOOLS_MASKED __attribute__((target("avx512f"))) static inline
+#else
+#define CONETOOLS_MASKED __attribute__((always_inline)) static inline
+#endif
+template <>
+struct LaneMasks<8> {
+    typedef Lanes<8>::Vector Vector;
+    typedef unsigned char Mask;
+    // a > b (ordered), a >= b (ordered), a < 0 (ordered), a unordered.
+    CONETOOLS_MASKED Mask greater(const Vector &a, const Vector &b)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x1e, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(b));
+        return mask;
+    }
+    CONETOOLS_MASKED Mask atLeast(const Vector &a, const Vector &b)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x1d, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(b));
+        return mask;
+    }
+    CONETOOLS_MASKED Mask negative(const Vector &a)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x11, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(Vector{}));
+        return mask;
+    }
+    CONETOOLS_MASKED Mask unordered(const Vector &a)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x03, %1, %1, %0" : "=k"(mask) : "v"(a));
+        return mask;
+    }
+    static bool lane(Mask mask, int i) { return (mask >> i) & 1; }
+    static bool any(Mask mask) { return mask != 0; }
+    CONETOOLS_MASKED void select(Vector &result, Mask mask, const Vector &a, const Vector &b)
+    {
+        result = b;
+        __asm__("vmovapd %1, %0%{%2%}" : "+v"(result) : "v"(a), "Yk"(mask));
+    }
+    CONETOOLS_MASKED void flipSign(Vector &value, Mask mask)
+    {
+        typedef Lanes<8>::Mask Bits;
+        __asm__("vpxorq %1, %0, %0%{%2%}" : "+v"(value) : "v"(Bits{} + (-0x7fffffffffffffffLL - 1)), "Yk"(mask));
+    }
+    CONETOOLS_MASKED void keepOnly(Vector &value, Mask mask)
+    {
+        __asm__("vmovapd %0, %0%{%1%}%{z%}" : "+v"(value) : "Yk"(mask));
+    }
+};
+#undef CONETOOLS_MASKED
 
 struct Comparator {
     int first, second;
@@ -95,13 +185,14 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
                                                         const MaxNormScratch &scratch)
 {
     typedef typename Lanes<W>::Vector Vector;
-    typedef typename Lanes<W>::Mask Mask;
+    typedef LaneMasks<W> M;
+    typedef typename M::Mask Mask;
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers;
     const int32_t *start = layout.groupStart + g;
 
     const Vector zero = {};
-    const Mask magnitudeBits = Mask{} + 0x7fffffffffffffffLL;  // all but the sign
+    const typename Lanes<W>::Mask magnitudeBits = typename Lanes<W>::Mask{} + 0x7fffffffffffffffLL;  // all but the sign
     Vector values[K];
     Vector magnitudes[K];
     Vector largest = zero - HUGE_VAL;
@@ -109,21 +200,18 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
         gatherMember(values[j], x, members, start, j, std::make_index_sequence<W>());
-        magnitudes[j] = (Vector)((Mask)values[j] & magnitudeBits);
+        magnitudes[j] = (Vector)((typename Lanes<W>::Mask)values[j] & magnitudeBits);
         largest = magnitudes[j] > largest ? magnitudes[j] : largest;  // a NaN magnitude loses
-        nan |= magnitudes[j] != magnitudes[j];
+        nan = Mask(nan | M::unordered(magnitudes[j]));
     }
     Vector t;
     memcpy(&t, x + layout.n + g, sizeof t);
-    const Mask outside = largest > t;
+    const Mask outside = M::greater(largest, t);
 
     Vector c = zero;
     Vector cutoff = zero;
     Mask found = {};
-    bool anyOutside = false;
-    for (int i = 0; i < W; ++i)
-        anyOutside = anyOutside || outside[i] != 0;
-    if (anyOutside) {
+    if (M::any(outside)) {
         sortLanes<K>(magnitudes, std::make_index_sequence<mergeNetwork<K>.count>());
         Vector s = zero;
 #pragma GCC unroll 16
@@ -131,10 +219,10 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
             s = s + magnitudes[l];
             const Vector level = (t + s) / static_cast<double>(l + 2);
             const Vector next = l + 1 < K ? magnitudes[l + 1] : zero;
-            const Mask passes = (level > zero) & (level > next) & ~found;
-            blend(c, passes, level, c);
-            blend(cutoff, passes, magnitudes[l], cutoff);
-            found |= passes;
+            const Mask passes = Mask(M::greater(level, zero) & M::greater(level, next) & ~found);
+            M::select(c, passes, level, c);
+            M::select(cutoff, passes, magnitudes[l], cutoff);
+            found = Mask(found | passes);
         }
     }
 
@@ -145,21 +233,23 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     // is NaN, which no magnitude reaches.
     const Vector nanLanes = zero + NAN;
     Vector least, bound;
-    blend(least, outside & found, cutoff, nanLanes);
-    const Mask keep = ~(outside & ~found);
-    blend(bound, outside, c, t);  // c stayed 0 where no level passed
-    const Mask signBit = Mask{} + (-0x7fffffffffffffffLL - 1);
+    M::select(least, Mask(outside & found), cutoff, nanLanes);
+    const Mask keep = Mask(~(outside & ~found));
+    M::select(bound, outside, c, t);  // c stayed 0 where no level passed
     double results[K][W];
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
-        const Vector magnitude = (Vector)((Mask)values[j] & magnitudeBits);
-        const Vector level = (Vector)((Mask)c ^ ((values[j] < zero) & signBit));
-        const Vector clipped = (Vector)((Mask)(magnitude >= least ? level : values[j]) & keep);
+        const Vector magnitude = (Vector)((typename Lanes<W>::Mask)values[j] & magnitudeBits);
+        Vector level = c;
+        M::flipSign(level, M::negative(values[j]));
+        Vector clipped;
+        M::select(clipped, M::atLeast(magnitude, least), level, values[j]);
+        M::keepOnly(clipped, keep);
         memcpy(results[j], &clipped, sizeof clipped);
     }
-    const Mask scalarRule = outside & nan;
+    const Mask scalarRule = Mask(outside & nan);
     for (int i = 0; i < W; ++i) {
-        if (scalarRule[i]) {
+        if (M::lane(scalarRule, i)) {
             projectMaxNormGroup(layout, g + i, y, scratch);
             continue;
         }
@@ -180,6 +270,13 @@ __attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &
 }
 
 template <int K>
+__attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g, double *y,
+                                                                 const MaxNormScratch &scratch)
+{
+    projectBlock<8, K>(layout, g, y, scratch);
+}
+
+template <int K>
 __attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, double *y,
                                              const MaxNormScratch &scratch)
 {
@@ -195,13 +292,15 @@ void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScr
 #if CONETOOLS_LANES
     const auto single = [&](int32_t g) { projectMaxNormGroup(layout, g, y, scratch); };
     switch (detail::activeInstructionSet()) {
-    // Eight lanes measured 2.5 to 3.5 times slower than four here (0.71
-    // to 1.06 ms against 0.29 ms for 10,000 groups of 10): GCC spills the
-    // 512-bit vectors of a block to the stack. So the AVX-512 path takes
-    // the four-lane kernel (given 32 registers, it measured the same).
-    // Two lanes (SSE2) measured 1.7 times faster than the scalar candidate
-    // search (0.55 against 0.86 ms).
+    // Eight lanes with their masks in mask registers measured 15% faster
+    // than four (0.219 against 0.259 ms for 10,000 groups of 10; kept as
+    // vectors, GCC took their comparisons apart and they ran 2 times
+    // slower). Two lanes (SSE2) measured 1.7 times faster than the scalar
+    // candidate search (0.55 against 0.86 ms).
     case detail::InstructionSet::avx512:
+        projectInBlocks<8>(
+            layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y, scratch); }, single);
+        return;
     case detail::InstructionSet::avx2:
         projectInBlocks<4>(
             layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y, scratch); }, single);
