@@ -1,7 +1,8 @@
 // The driver shared by every grouped projection: copy the variables, then let
 // the cone's rule rewrite each group's members and bound, in ascending group
 // order. A rule reads only x, so a variable in several groups keeps the value
-// that the highest-numbered of them wrote.
+// that the highest-numbered of them wrote. y must not share storage with x
+// (the lane kernels read the members of later groups before they write).
 #ifndef CONETOOLS_PROJECT_GROUPS_H
 #define CONETOOLS_PROJECT_GROUPS_H
 
