@@ -124,16 +124,15 @@ void keepAbove(const double *source, int32_t n, double threshold, double *target
 }
 
 #if CONETOOLS_LANES
-// keepIfAbove, also adding a kept one to the sum and the smallest: a left-out
-// one adds exactly 0 and +inf.
+// keepIfAbove, also adding a kept one to the sum and the smallest (for the
+// few left after the last whole register).
 inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptLane &kept)
 {
-    values[count] = magnitude;
-    count += magnitude > threshold;
-    const double leftOut = keepIfAtMost(magnitude, threshold);
-    kept.nextBelow = larger(leftOut, kept.nextBelow);
-    kept.sum += magnitude - leftOut;
-    kept.smallest = smaller(selectIfAtLeast(threshold, magnitude, HUGE_VAL, magnitude), kept.smallest);
+    keepIfAbove(magnitude, threshold, values, count, kept.nextBelow);
+    if (magnitude > threshold) {
+        kept.sum += magnitude;
+        kept.smallest = smaller(magnitude, kept.smallest);
+    }
 }
 
 // The eight lanes of a register, stored to be combined in scalar code.
@@ -333,7 +332,7 @@ inline Pair loadPair(const double *values)
 // last candidate is the appended 0, which ends no prefix.
 //
 // Four levels at a time: a block in order whose four levels all fail for
-// certain (the test of searchLevel) takes one branch; a level where either
+// certain (the test of levelPasses) takes one branch; a level where either
 // is in doubt is taken alone.
 bool searchIfInOrder(double t, int32_t length, const double *values, int32_t count, double nextBelow,
                      Level &level)
@@ -370,16 +369,14 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
         if (hasNext && !(next <= current))
             return false;
         s = s + current;
-        if (!(t + s < next * places)) {
-            const double c = (t + s) / places;
-            if (c > 0 && c > next) {
-                // The rest is unread, but must not exceed next either.
-                for (int32_t i = l + 2; i < count; ++i)
-                    if (!(values[i] <= next))
-                        return false;
-                level = Level{true, c, current};
-                return true;
-            }
+        double c;
+        if (levelPasses(t, s, places, next, c)) {
+            // The rest is unread, but must not exceed next either.
+            for (int32_t i = l + 2; i < count; ++i)
+                if (!(values[i] <= next))
+                    return false;
+            level = Level{true, c, current};
+            return true;
         }
         ++l;
         places += 1.0;

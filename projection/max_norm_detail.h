@@ -127,18 +127,27 @@ struct Level {
     double cutoff;
 };
 
+// Whether the level of a prefix with sum s and places = l + 2 terms,
+// c = (t + s) / places, is positive and exceeds next; c is set when it is.
+// Most levels fail, and a division per level would cost more than the
+// running sum that bounds a search. A level fails for certain when
+// t + s < next * places as rounded: rounding never reverses an order, so the
+// exact product exceeds t + s too, the exact quotient lies below next, and
+// its rounding cannot exceed next (an overflow to inf is such a rounding).
+// Only the other levels divide; a NaN makes the test false and takes the
+// division.
+inline bool levelPasses(double t, double s, double places, double next, double &c)
+{
+    if (t + s < next * places)
+        return false;
+    c = (t + s) / places;
+    return c > 0 && c > next;
+}
+
 // The threshold search over the first `length` magnitudes in non-increasing
 // order: the first prefix l whose level c = (t + s) / (l + 2) is positive and
 // exceeds the next magnitude. order.take() hands out the next largest,
 // order.peek() the one after it.
-//
-// Most levels fail, and a division per level would cost more than the
-// running sum that bounds the search. A level fails for certain when
-// t + s < next * (l + 2) as rounded: rounding never reverses an order, so
-// the exact product exceeds t + s too, the exact quotient lies below next,
-// and its rounding cannot exceed next (an overflow to inf is such a
-// rounding). Only the other levels divide; a NaN makes the test false and
-// takes the division, as before.
 template <typename Order>
 Level searchLevel(double t, int32_t length, Order &order)
 {
@@ -147,11 +156,8 @@ Level searchLevel(double t, int32_t length, Order &order)
     for (int32_t l = 0; l < length; ++l, places += 1.0) {
         const double current = order.take();
         s = s + current;
-        const double next = order.peek();
-        if (t + s < next * places)
-            continue;
-        const double c = (t + s) / places;
-        if (c > 0 && c > next)
+        double c;
+        if (levelPasses(t, s, places, order.peek(), c))
             return Level{true, c, current};
     }
     return Level{false, 0.0, 0.0};

@@ -18,7 +18,6 @@
 #include "instruction_sets.h"
 #include "lanes.h"
 
-
 namespace conetools {
 
 namespace {
@@ -187,12 +186,13 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     typedef typename Lanes<W>::Vector Vector;
     typedef LaneMasks<W> M;
     typedef typename M::Mask Mask;
+    typedef typename Lanes<W>::Mask Bits;  // a vector's bits, whatever the width's masks are
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers;
     const int32_t *start = layout.groupStart + g;
 
     const Vector zero = {};
-    const typename Lanes<W>::Mask magnitudeBits = typename Lanes<W>::Mask{} + 0x7fffffffffffffffLL;  // all but the sign
+    const Bits magnitudeBits = Bits{} + 0x7fffffffffffffffLL;  // all but the sign
     Vector values[K];
     Vector magnitudes[K];
     Vector largest = zero - HUGE_VAL;
@@ -200,7 +200,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
         gatherMember(values[j], x, members, start, j, std::make_index_sequence<W>());
-        magnitudes[j] = (Vector)((typename Lanes<W>::Mask)values[j] & magnitudeBits);
+        magnitudes[j] = (Vector)((Bits)values[j] & magnitudeBits);
         largest = magnitudes[j] > largest ? magnitudes[j] : largest;  // a NaN magnitude loses
         nan = Mask(nan | M::unordered(magnitudes[j]));
     }
@@ -239,7 +239,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     double results[K][W];
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
-        const Vector magnitude = (Vector)((typename Lanes<W>::Mask)values[j] & magnitudeBits);
+        const Vector magnitude = (Vector)((Bits)values[j] & magnitudeBits);
         Vector level = c;
         M::flipSign(level, M::negative(values[j]));
         Vector clipped;
