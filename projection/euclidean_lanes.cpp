@@ -52,21 +52,16 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     c = c / 2.0;
     const auto inside = norm <= t;
     const auto negative = c < zero;
-    double results[K][W];
+    Vector results[K];
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
         Vector scaled = c;
         mulInOrder(scaled, values[j]);
         scaled = scaled / norm;
-        const Vector result = inside ? values[j] : (negative ? zero : scaled);
-        memcpy(results[j], &result, sizeof result);
+        results[j] = inside ? values[j] : (negative ? zero : scaled);
     }
     const Vector bound = inside ? t : (negative ? zero : c);
-    for (int i = 0; i < W; ++i) {
-        for (int j = 0; j < K; ++j)
-            y[members[start[i] + j]] = results[j][i];
-        y[layout.n + g + i] = bound[i];
-    }
+    writeLanes(layout, g, results, bound, 0, y, [](int32_t) {});
 }
 
 // The sum of squares of a group, found ahead while the group before it was

@@ -124,6 +124,61 @@ __attribute__((always_inline)) inline void gatherPositions(Vector &value, const 
 }
 #pragma GCC diagnostic pop
 
+// Lanes 2p and 2p + 1 of each result, for each p in turn (see writeLanes).
+template <int K, typename Vector, size_t... p>
+__attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &layout, int32_t g,
+                                                          const Vector (&results)[K], const Vector &bound, double *y,
+                                                          std::index_sequence<p...>)
+{
+    const int32_t *members = layout.groupMembers;
+    const int32_t *start = layout.groupStart + g;
+    const auto writePair = [&](auto P) __attribute__((always_inline)) {
+        constexpr int i = decltype(P)::value * 2;
+        Lanes<2>::Vector pairs[K];
+#pragma GCC unroll 16
+        for (int j = 0; j < K; ++j)
+            pairs[j] = __builtin_shufflevector(results[j], results[j], i, i + 1);
+        const Lanes<2>::Vector bounds = __builtin_shufflevector(bound, bound, i, i + 1);
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+            const int32_t *group = members + start[i + h];
+#pragma GCC unroll 16
+            for (int j = 0; j < K; ++j)
+                y[group[j]] = pairs[j][h];
+            y[layout.n + g + i + h] = bounds[h];
+        }
+    };
+    (writePair(std::integral_constant<int, static_cast<int>(p)>()), ...);
+}
+
+// Writes the outcome of groups g .. g + W - 1, each of K members: lane i's
+// results[j] to its member j and its bound[i] to its bound, group by group
+// in ascending order, so that a variable in several groups keeps the later
+// group's value. If a lane's bit is set in scalarLanes, single(g + i)
+// projects each group of the block instead. The lanes are taken from the
+// registers two at a time: storing the vectors to memory and reading single
+// lanes back makes every read wait on a wide store (ballshrink's blocks of
+// 10 members ran 1.35 times slower that way with AVX2).
+template <int K, typename Vector, typename Single>
+__attribute__((always_inline)) inline void writeLanes(const GroupLayout &layout, int32_t g, const Vector (&results)[K],
+                                                      const Vector &bound, unsigned scalarLanes, double *y,
+                                                      Single single)
+{
+    constexpr int W = sizeof(Vector) / sizeof(double);
+    if (scalarLanes != 0) {
+        // Rare. The scalar rule gives the lanes' bits too, so the whole
+        // block takes it, group by group: keeping the vectors across its
+        // calls would cost every block.
+        for (int i = 0; i < W; ++i)
+            single(g + i);
+        return;
+    }
+    // The member indices were read for the gather already; reading them
+    // again is cheaper than keeping up to 128 of them live across the block.
+    __asm__ volatile("" ::: "memory");
+    writeLanePairs(layout, g, results, bound, y, std::make_index_sequence<W / 2>());
+}
+
 // run(std::integral_constant<int, k>()) for a run-time k from 1 to
 // laneGroupLimit, so that a block's loops unroll for its group size.
 // The kernels make each width and size a function of its own, which keeps

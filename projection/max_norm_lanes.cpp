@@ -6,9 +6,10 @@
 // and +0 and -0 add alike, so the running sums are the sorted ones), then the
 // levels c_l = (t + s_l) / (l + 2) in order, the first that is positive and
 // exceeds the next magnitude deciding the group. Lanes are written back in
-// group order; a group outside the cone with a NaN magnitude is left to the
-// scalar rule at its turn, since the documented sort's arrangement of the NaN
-// decides its result. Other groups take the scalar rule.
+// group order. A block with a group outside the cone with a NaN magnitude
+// takes the scalar rule group by group, since the documented sort's
+// arrangement of the NaN decides that group's result. Other groups take the
+// scalar rule.
 #include <math.h>
 #include <string.h>
 
@@ -56,13 +57,20 @@ struct LaneMasks {
     __attribute__((always_inline)) static Mask atLeast(const Vector &a, const Vector &b) { return a >= b; }
     __attribute__((always_inline)) static Mask negative(const Vector &a) { return a < Vector{}; }
     __attribute__((always_inline)) static Mask unordered(const Vector &a) { return a != a; }
-    static bool lane(const Mask &mask, int i) { return mask[i] != 0; }
     static bool any(const Mask &mask)
     {
         bool found = false;
         for (int i = 0; i < W; ++i)
             found = found || mask[i] != 0;
         return found;
+    }
+    // Bit i set for each set lane i.
+    static unsigned bits(const Mask &mask)
+    {
+        unsigned result = 0;
+        for (int i = 0; i < W; ++i)
+            result |= unsigned(mask[i] != 0) << i;
+        return result;
     }
     // result = mask ? a : b in each lane. With two lanes, as bit operations:
     // a conditional on a mask that is not itself a comparison needs a
@@ -121,8 +129,8 @@ struct LaneMasks<8> {
         __asm__("vcmppd $0x03, %1, %1, %0" : "=k"(mask) : "v"(a));
         return mask;
     }
-    static bool lane(Mask mask, int i) { return (mask >> i) & 1; }
     static bool any(Mask mask) { return mask != 0; }
+    static unsigned bits(Mask mask) { return mask; }
     CONETOOLS_MASKED void select(Vector &result, Mask mask, const Vector &a, const Vector &b)
     {
         result = b;
@@ -236,29 +244,17 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     M::select(least, Mask(outside & found), cutoff, nanLanes);
     const Mask keep = Mask(~(outside & ~found));
     M::select(bound, outside, c, t);  // c stayed 0 where no level passed
-    double results[K][W];
+    Vector results[K];
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
         const Vector magnitude = (Vector)((Bits)values[j] & magnitudeBits);
         Vector level = c;
         M::flipSign(level, M::negative(values[j]));
-        Vector clipped;
-        M::select(clipped, M::atLeast(magnitude, least), level, values[j]);
-        M::keepOnly(clipped, keep);
-        memcpy(results[j], &clipped, sizeof clipped);
+        M::select(results[j], M::atLeast(magnitude, least), level, values[j]);
+        M::keepOnly(results[j], keep);
     }
-    const Mask scalarRule = Mask(outside & nan);
-    for (int i = 0; i < W; ++i) {
-        if (M::lane(scalarRule, i)) {
-            projectMaxNormGroup(layout, g + i, y, scratch);
-            continue;
-        }
-        const int32_t *group = members + start[i];
-#pragma GCC unroll 16
-        for (int j = 0; j < K; ++j)
-            y[group[j]] = results[j][i];
-        y[layout.n + g + i] = bound[i];
-    }
+    writeLanes(layout, g, results, bound, M::bits(Mask(outside & nan)), y,
+               [&](int32_t group) { projectMaxNormGroup(layout, group, y, scratch); });
 }
 
 // Each width and group size is a function of its own.
