@@ -100,8 +100,7 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
             gatherPositions(values, layout.x, members, p, std::make_index_sequence<W>());
             mulInOrder(scaled, values);
             scaled = scaled / norms;
-            for (int i = 0; i < W; ++i)
-                y[members[p + i]] = scaled[i];
+            storeLanes(y, members + p, scaled, std::make_index_sequence<W / 2>());
             if (q + W <= qEnd) {
                 next = sumOfSquares(layout, q, q + W, next);
                 q += W;

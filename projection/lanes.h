@@ -124,6 +124,21 @@ __attribute__((always_inline)) inline void gatherPositions(Vector &value, const 
 }
 #pragma GCC diagnostic pop
 
+// y[targets[i]] = value[i] for each lane i in turn, the lanes taken from
+// the register two at a time (see writeLanes).
+template <typename Vector, size_t... p>
+__attribute__((always_inline)) inline void storeLanes(double *y, const int32_t *targets, const Vector &value,
+                                                      std::index_sequence<p...>)
+{
+    const auto storePair = [&](auto P) __attribute__((always_inline)) {
+        constexpr int i = decltype(P)::value * 2;
+        const Lanes<2>::Vector pair = __builtin_shufflevector(value, value, i, i + 1);
+        y[targets[i]] = pair[0];
+        y[targets[i + 1]] = pair[1];
+    };
+    (storePair(std::integral_constant<int, static_cast<int>(p)>()), ...);
+}
+
 // Lanes 2p and 2p + 1 of each result, for each p in turn (see writeLanes).
 template <int K, typename Vector, size_t... p>
 __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &layout, int32_t g,
