@@ -1,13 +1,15 @@
 // All groups of a ballshrink call, several side by side: consecutive groups
 // of equal size (up to laneGroupLimit members) go into one vector register
-// per member position, a group per lane, 2 (SSE2), 4 (AVX2) or 8 (AVX-512)
-// at once. Each lane computes exactly what projectEuclideanGroup computes:
-// the squares summed in member order from +0.0, a correctly rounded sqrt,
+// per member position, a group per lane, 2 (SSE2) or 4 (AVX2, AVX-512) at
+// once. Each lane computes exactly what projectEuclideanGroup computes: the
+// squares summed in member order from +0.0, a correctly rounded sqrt,
 // c = (norm + t) / 2, each member (c * x) / norm, with the operands of every
 // sum and product in the written order, as the scalar rule keeps them
-// (ordered_ops.h); IEEE operations give the same bits in any lane. Results are written back group by group in
-// ascending order, so a variable in several groups keeps the later group's
-// value, as with one group at a time. Other groups take the scalar rule.
+// (ordered_ops.h); IEEE operations give the same bits in any lane. Results
+// are written back group by group in ascending order, so a variable in
+// several groups keeps the later group's value, as with one group at a time.
+// Other groups take the scalar rule, large ones with their members scaled
+// 8 (AVX-512), 4 (AVX2) or 1 at a time.
 #include <math.h>
 #include <string.h>
 
@@ -126,9 +128,10 @@ __attribute__((target("avx2"), noinline)) void groupWithAvx2(const GroupLayout &
 
 // Each width and group size is a function of its own.
 template <int K>
-__attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g, double *y)
+__attribute__((target("avx512f,avx512vl"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g,
+                                                                            double *y)
 {
-    projectBlock<8, K>(layout, g, y);
+    projectBlock<4, K>(layout, g, y);
 }
 
 template <int K>
@@ -155,8 +158,10 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
     // Groups of a few members take the scalar rule; the wide forms pay off
     // from about a register's width on.
     switch (detail::activeInstructionSet()) {
+    // With AVX-512, four lanes (with its 32 registers) measured faster
+    // than eight: 0.148 against 0.168 ms for 10,000 groups of 10.
     case detail::InstructionSet::avx512:
-        projectInBlocks<8>(
+        projectInBlocks<4>(
             layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y); },
             [&](int32_t g) { groupSize(layout, g) >= 8 ? groupWithAvx512(layout, g, y, ahead) : single(g); });
         return;

@@ -17,7 +17,7 @@ bool supported(InstructionSet set)
     switch (set) {
     case InstructionSet::sse2: return true;
     case InstructionSet::avx2: return __builtin_cpu_supports("avx2");
-    case InstructionSet::avx512: return __builtin_cpu_supports("avx512f");
+    case InstructionSet::avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     }
     return false;
 #else
