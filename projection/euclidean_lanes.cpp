@@ -27,22 +27,19 @@ namespace {
 
 using namespace detail;
 
-// Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit).
+// Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
+// their members gathered into values.
 template <int W, int K>
-__attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g, double *y)
+__attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
+                                                        const typename Lanes<W>::Vector (&values)[K], double *y)
 {
     typedef typename Lanes<W>::Vector Vector;
     const double *x = layout.x;
-    const int32_t *members = layout.groupMembers;
-    const int32_t *start = layout.groupStart + g;
 
-    Vector values[K];
     Vector s = {};
 #pragma GCC unroll 16
-    for (int j = 0; j < K; ++j) {
-        gatherMember(values[j], x, members, start, j, std::make_index_sequence<W>());
+    for (int j = 0; j < K; ++j)
         addInOrder(s, values[j] * values[j]);
-    }
     Vector norm = s;
     sqrtInLanes(norm);
     Vector t;
@@ -129,21 +126,28 @@ __attribute__((target("avx2"), noinline)) void groupWithAvx2(const GroupLayout &
 // Each width and group size is a function of its own.
 template <int K>
 __attribute__((target("avx512f,avx512vl"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g,
-                                                                            double *y)
+                                                                            int32_t blocks, double *y)
 {
-    projectBlock<4, K>(layout, g, y);
+    projectBlocks<4, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
+        projectBlock<4, K>(layout, first, values, y);
+    });
 }
 
 template <int K>
-__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, double *y)
+__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, int32_t blocks,
+                                                            double *y)
 {
-    projectBlock<4, K>(layout, g, y);
+    projectBlocks<4, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
+        projectBlock<4, K>(layout, first, values, y);
+    });
 }
 
 template <int K>
-__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, double *y)
+__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, int32_t blocks, double *y)
 {
-    projectBlock<2, K>(layout, g, y);
+    projectBlocks<2, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
+        projectBlock<2, K>(layout, first, values, y);
+    });
 }
 
 #endif
@@ -162,17 +166,20 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
     // than eight: 0.148 against 0.168 ms for 10,000 groups of 10.
     case detail::InstructionSet::avx512:
         projectInBlocks<4>(
-            layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y); },
+            layout, y,
+            [&](auto K, int32_t g, int32_t blocks) { blockWithAvx512<decltype(K)::value>(layout, g, blocks, y); },
             [&](int32_t g) { groupSize(layout, g) >= 8 ? groupWithAvx512(layout, g, y, ahead) : single(g); });
         return;
     case detail::InstructionSet::avx2:
         projectInBlocks<4>(
-            layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y); },
+            layout, y,
+            [&](auto K, int32_t g, int32_t blocks) { blockWithAvx2<decltype(K)::value>(layout, g, blocks, y); },
             [&](int32_t g) { groupSize(layout, g) >= 4 ? groupWithAvx2(layout, g, y, ahead) : single(g); });
         return;
     case detail::InstructionSet::sse2:
         projectInBlocks<2>(
-            layout, y, [&](auto K, int32_t g) { blockWithSse2<decltype(K)::value>(layout, g, y); }, single);
+            layout, y,
+            [&](auto K, int32_t g, int32_t blocks) { blockWithSse2<decltype(K)::value>(layout, g, blocks, y); }, single);
         return;
     }
 #endif

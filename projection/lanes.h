@@ -139,6 +139,41 @@ __attribute__((always_inline)) inline void storeLanes(double *y, const int32_t *
     (storePair(std::integral_constant<int, static_cast<int>(p)>()), ...);
 }
 
+// The members of groups g .. g + W - 1, each of K members: values[j] holds
+// member j of each.
+template <int W, int K>
+__attribute__((always_inline)) inline void gatherBlock(const GroupLayout &layout, int32_t g,
+                                                       typename Lanes<W>::Vector (&values)[K])
+{
+#pragma GCC unroll 16
+    for (int j = 0; j < K; ++j)
+        gatherMember(values[j], layout.x, layout.groupMembers, layout.groupStart + g, j,
+                     std::make_index_sequence<W>());
+}
+
+// project(first, values) for the blocks of groups g .. g + blocks * W - 1,
+// each of K members, in order, with values gathered by gatherBlock. Each
+// block's members are read while the block before is projected, so that
+// their loads overlap its arithmetic rather than wait for it (one reason
+// why y must not share storage with x).
+template <int W, int K, typename Project>
+__attribute__((always_inline)) inline void projectBlocks(const GroupLayout &layout, int32_t g, int32_t blocks,
+                                                         Project project)
+{
+    typedef typename Lanes<W>::Vector Vector;
+    Vector values[K];
+    gatherBlock<W, K>(layout, g, values);
+    for (int32_t b = 0; b < blocks; ++b, g += W) {
+        Vector current[K];
+#pragma GCC unroll 16
+        for (int j = 0; j < K; ++j)
+            current[j] = values[j];
+        if (b + 1 < blocks)
+            gatherBlock<W, K>(layout, g + W, values);
+        project(g, current);
+    }
+}
+
 // Lanes 2p and 2p + 1 of each result, for each p in turn (see writeLanes).
 template <int K, typename Vector, size_t... p>
 __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &layout, int32_t g,
@@ -211,10 +246,23 @@ __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
     run(std::integral_constant<int, K>());
 }
 
-// Copies the variables, then walks the groups in ascending order: W
-// consecutive groups of one size k from 1 to laneGroupLimit go to
-// block(std::integral_constant<int, k>(), g) together, every other group to
-// single(g) alone.
+// Whether groups g .. g + W - 1 all have k members.
+template <int W>
+inline bool sameSize(const GroupLayout &layout, int32_t g, int32_t k)
+{
+    if (g + W > layout.G)
+        return false;
+    for (int i = 0; i < W; ++i)
+        if (groupSize(layout, g + i) != k)
+            return false;
+    return true;
+}
+
+// Copies the variables, then walks the groups in ascending order: runs of
+// W consecutive groups of one size k from 1 to laneGroupLimit, as many
+// such blocks as follow each other, go to
+// block(std::integral_constant<int, k>(), g, blocks) together, every other
+// group to single(g) alone.
 template <int W, typename Block, typename Single>
 void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single single)
 {
@@ -222,12 +270,12 @@ void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single s
     int32_t g = 0;
     while (g < layout.G) {
         const int32_t k = groupSize(layout, g);
-        bool together = k >= 1 && k <= laneGroupLimit && g + W <= layout.G;
-        for (int i = 1; together && i < W; ++i)
-            together = groupSize(layout, g + i) == k;
-        if (together) {
-            withGroupSize(k, [&](auto K) { block(K, g); });
-            g += W;
+        if (k >= 1 && k <= laneGroupLimit && sameSize<W>(layout, g, k)) {
+            int32_t blocks = 1;
+            while (sameSize<W>(layout, g + blocks * W, k))
+                ++blocks;
+            withGroupSize(k, [&](auto K) { block(K, g, blocks); });
+            g += blocks * W;
         } else {
             single(g);
             ++g;

@@ -186,9 +186,11 @@ __attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], std::i
     (orderLanes(values[mergeNetwork<K>.comparators[c].first], values[mergeNetwork<K>.comparators[c].second]), ...);
 }
 
-// Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit).
+// Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
+// their members gathered into values.
 template <int W, int K>
-__attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g, double *y,
+__attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
+                                                        const typename Lanes<W>::Vector (&values)[K], double *y,
                                                         const MaxNormScratch &scratch)
 {
     typedef typename Lanes<W>::Vector Vector;
@@ -196,18 +198,14 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     typedef typename M::Mask Mask;
     typedef typename Lanes<W>::Mask Bits;  // a vector's bits, whatever the width's masks are
     const double *x = layout.x;
-    const int32_t *members = layout.groupMembers;
-    const int32_t *start = layout.groupStart + g;
 
     const Vector zero = {};
     const Bits magnitudeBits = Bits{} + 0x7fffffffffffffffLL;  // all but the sign
-    Vector values[K];
     Vector magnitudes[K];
     Vector largest = zero - HUGE_VAL;
     Mask nan = {};
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
-        gatherMember(values[j], x, members, start, j, std::make_index_sequence<W>());
         magnitudes[j] = (Vector)((Bits)values[j] & magnitudeBits);
         largest = magnitudes[j] > largest ? magnitudes[j] : largest;  // a NaN magnitude loses
         nan = Mask(nan | M::unordered(magnitudes[j]));
@@ -259,24 +257,31 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
 
 // Each width and group size is a function of its own.
 template <int K>
-__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, double *y,
-                                                            const MaxNormScratch &scratch)
+__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, int32_t blocks,
+                                                            double *y, const MaxNormScratch &scratch)
 {
-    projectBlock<4, K>(layout, g, y, scratch);
+    projectBlocks<4, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
+        projectBlock<4, K>(layout, first, values, y, scratch);
+    });
 }
 
 template <int K>
-__attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g, double *y,
+__attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g,
+                                                                 int32_t blocks, double *y,
                                                                  const MaxNormScratch &scratch)
 {
-    projectBlock<8, K>(layout, g, y, scratch);
+    projectBlocks<8, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
+        projectBlock<8, K>(layout, first, values, y, scratch);
+    });
 }
 
 template <int K>
-__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, double *y,
+__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, int32_t blocks, double *y,
                                              const MaxNormScratch &scratch)
 {
-    projectBlock<2, K>(layout, g, y, scratch);
+    projectBlocks<2, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
+        projectBlock<2, K>(layout, first, values, y, scratch);
+    });
 }
 
 #endif
@@ -295,15 +300,27 @@ void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScr
     // candidate search (0.55 against 0.86 ms).
     case detail::InstructionSet::avx512:
         projectInBlocks<8>(
-            layout, y, [&](auto K, int32_t g) { blockWithAvx512<decltype(K)::value>(layout, g, y, scratch); }, single);
+            layout, y,
+            [&](auto K, int32_t g, int32_t blocks) {
+                blockWithAvx512<decltype(K)::value>(layout, g, blocks, y, scratch);
+            },
+            single);
         return;
     case detail::InstructionSet::avx2:
         projectInBlocks<4>(
-            layout, y, [&](auto K, int32_t g) { blockWithAvx2<decltype(K)::value>(layout, g, y, scratch); }, single);
+            layout, y,
+            [&](auto K, int32_t g, int32_t blocks) {
+                blockWithAvx2<decltype(K)::value>(layout, g, blocks, y, scratch);
+            },
+            single);
         return;
     case detail::InstructionSet::sse2:
         projectInBlocks<2>(
-            layout, y, [&](auto K, int32_t g) { blockWithSse2<decltype(K)::value>(layout, g, y, scratch); }, single);
+            layout, y,
+            [&](auto K, int32_t g, int32_t blocks) {
+                blockWithSse2<decltype(K)::value>(layout, g, blocks, y, scratch);
+            },
+            single);
         return;
     }
 #endif
