@@ -246,11 +246,11 @@ __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
     run(std::integral_constant<int, K>());
 }
 
-// Whether groups g .. g + W - 1 all have k members.
+// Whether groups g .. g + W - 1 all exist (g <= G) and have k members.
 template <int W>
 inline bool sameSize(const GroupLayout &layout, int32_t g, int32_t k)
 {
-    if (g + W > layout.G)
+    if (layout.G - g < W)
         return false;
     for (int i = 0; i < W; ++i)
         if (groupSize(layout, g + i) != k)
