@@ -161,16 +161,18 @@ __attribute__((always_inline)) inline void projectBlocks(const GroupLayout &layo
                                                          Project project)
 {
     typedef typename Lanes<W>::Vector Vector;
+    // Step b reads block b and projects block b - 1: one place for each,
+    // which keeps each function of a width and size half as large.
     Vector values[K];
-    gatherBlock<W, K>(layout, g, values);
-    for (int32_t b = 0; b < blocks; ++b, g += W) {
+    for (int32_t b = 0; b <= blocks; ++b) {
         Vector current[K];
 #pragma GCC unroll 16
         for (int j = 0; j < K; ++j)
             current[j] = values[j];
-        if (b + 1 < blocks)
-            gatherBlock<W, K>(layout, g + W, values);
-        project(g, current);
+        if (b < blocks)
+            gatherBlock<W, K>(layout, g + b * W, values);
+        if (b > 0)
+            project(g + (b - 1) * W, current);
     }
 }
 
