@@ -60,7 +60,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         results[j] = inside ? values[j] : (negative ? zero : scaled);
     }
     const Vector bound = inside ? t : (negative ? zero : c);
-    writeLanes(layout, g, results, bound, 0, y, [](int32_t) {});
+    writeLanes(layout, g, results, bound, y);
 }
 
 // The sum of squares of a group, found ahead while the group before it was

@@ -206,25 +206,15 @@ __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &lay
 // Writes the outcome of groups g .. g + W - 1, each of K members: lane i's
 // results[j] to its member j and its bound[i] to its bound, group by group
 // in ascending order, so that a variable in several groups keeps the later
-// group's value. If a lane's bit is set in scalarLanes, single(g + i)
-// projects each group of the block instead. The lanes are taken from the
-// registers two at a time: storing the vectors to memory and reading single
-// lanes back makes every read wait on a wide store (ballshrink's blocks of
-// 10 members ran 1.35 times slower that way with AVX2).
-template <int K, typename Vector, typename Single>
+// group's value. The lanes are taken from the registers two at a time:
+// storing the vectors to memory and reading single lanes back makes every
+// read wait on a wide store (ballshrink's blocks of 10 members ran 1.35
+// times slower that way with AVX2).
+template <int K, typename Vector>
 __attribute__((always_inline)) inline void writeLanes(const GroupLayout &layout, int32_t g, const Vector (&results)[K],
-                                                      const Vector &bound, unsigned scalarLanes, double *y,
-                                                      Single single)
+                                                      const Vector &bound, double *y)
 {
     constexpr int W = sizeof(Vector) / sizeof(double);
-    if (scalarLanes != 0) {
-        // Rare. The scalar rule gives the lanes' bits too, so the whole
-        // block takes it, group by group: keeping the vectors across its
-        // calls would cost every block.
-        for (int i = 0; i < W; ++i)
-            single(g + i);
-        return;
-    }
     // The member indices were read for the gather already; reading them
     // again is cheaper than keeping up to 128 of them live across the block.
     __asm__ volatile("" ::: "memory");

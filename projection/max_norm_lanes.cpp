@@ -64,14 +64,6 @@ struct LaneMasks {
             found = found || mask[i] != 0;
         return found;
     }
-    // Bit i set for each set lane i.
-    static unsigned bits(const Mask &mask)
-    {
-        unsigned result = 0;
-        for (int i = 0; i < W; ++i)
-            result |= unsigned(mask[i] != 0) << i;
-        return result;
-    }
     // result = mask ? a : b in each lane. With two lanes, as bit operations:
     // a conditional on a mask that is not itself a comparison needs a
     // 64-bit integer comparison, which SSE2 lacks, and GCC then takes the
@@ -130,7 +122,6 @@ struct LaneMasks<8> {
         return mask;
     }
     static bool any(Mask mask) { return mask != 0; }
-    static unsigned bits(Mask mask) { return mask; }
     CONETOOLS_MASKED void select(Vector &result, Mask mask, const Vector &a, const Vector &b)
     {
         result = b;
@@ -251,8 +242,15 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         M::select(results[j], M::atLeast(magnitude, least), level, values[j]);
         M::keepOnly(results[j], keep);
     }
-    writeLanes(layout, g, results, bound, M::bits(Mask(outside & nan)), y,
-               [&](int32_t group) { projectMaxNormGroup(layout, group, y, scratch); });
+    if (M::any(Mask(outside & nan))) {
+        // Rare. The scalar rule gives the lanes' bits too, so the whole
+        // block takes it, group by group: keeping the vectors across its
+        // calls would cost every block.
+        for (int i = 0; i < W; ++i)
+            projectMaxNormGroup(layout, g + i, y, scratch);
+        return;
+    }
+    writeLanes(layout, g, results, bound, y);
 }
 
 // Each width and group size is a function of its own.
