@@ -1,6 +1,7 @@
 #include "projection_entry.h"
 
 #include "../host/host_errors.h"
+#include "conetools/layout_check.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ CheckedLayout readGroupLayout(const char *module, int nrhs, const mxArray *prhs[
     layout.G = startRows - 1;
     layout.n = xRows - layout.G;
 
+    const conetools::LayoutCheck quick = conetools::checkGroupLayout(layout, memberPositions);
+    if (quick.addressable) {
+        checked.largestGroup = quick.largestGroup;
+        return checked;
+    }
+    // Something is out of range: name the first bad offset or index, in
+    // group order, as the check goes group by group.
     checked.largestGroup = 0;
     for (int32_t g = 0; g < layout.G; ++g) {
         const int32_t first = layout.groupStart[g];
