@@ -63,11 +63,21 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     writeLanes(layout, g, results, bound, y);
 }
 
+// Members of a large group whose values are kept when its sum is found
+// ahead, so that its scaling reads them in order, a register at a time,
+// rather than at their indices again; members past these are read again.
+constexpr int32_t keptLimit = 1024;
+
 // The sum of squares of a group, found ahead while the group before it was
-// scaled; group is -1 when there is none.
+// scaled, and the values of its first members (a multiple of the width);
+// group is -1 when there is none. Two buffers: the scaling reads one while
+// the next group's values go to the other.
 struct SumAhead {
     int32_t group = -1;
     double sum = 0.0;
+    int32_t kept = 0;   // values[side][0 .. kept-1] hold members 0 .. kept-1 of group
+    int side = 0;
+    double values[2][keptLimit];
 };
 
 // A group the lanes do not take: the scalar rule, with its members scaled W
@@ -82,12 +92,17 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
 {
     typedef typename Lanes<W>::Vector Vector;
     const int32_t *members = layout.groupMembers;
-    const double s = ahead.group == g ? ahead.sum : sumOfSquares(layout, layout.groupStart[g], layout.groupStart[g + 1]);
+    const bool summed = ahead.group == g;
+    const double s = summed ? ahead.sum : sumOfSquares(layout, layout.groupStart[g], layout.groupStart[g + 1]);
+    const int32_t kept = summed ? ahead.kept : 0;
+    const double *keptValues = ahead.values[ahead.side];
+    double *nextValues = ahead.values[1 - ahead.side];
     ahead.group = -1;
     projectEuclideanGroupFromSum(layout, g, y, s, [&](int32_t first, int32_t end, double c, double norm)
                                                       __attribute__((always_inline)) {
         const bool sumNext = g + 1 < layout.G && groupSize(layout, g + 1) > laneGroupLimit;
-        int32_t q = sumNext ? layout.groupStart[g + 1] : 0;
+        const int32_t qFirst = sumNext ? layout.groupStart[g + 1] : 0;
+        int32_t q = qFirst;
         const int32_t qEnd = sumNext ? layout.groupStart[g + 2] : 0;
         double next = 0.0;
         const Vector levels = Vector{} + c;
@@ -96,18 +111,35 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
         for (; p + W <= end; p += W) {
             Vector scaled = levels;
             Vector values;
-            gatherPositions(values, layout.x, members, p, std::make_index_sequence<W>());
+            if (p - first < kept)
+                memcpy(&values, keptValues + (p - first), sizeof values);
+            else
+                gatherPositions(values, layout.x, members, p, std::make_index_sequence<W>());
             mulInOrder(scaled, values);
             scaled = scaled / norms;
             storeLanes(y, members + p, scaled, std::make_index_sequence<W / 2>());
             if (q + W <= qEnd) {
-                next = sumOfSquares(layout, q, q + W, next);
+                if (q - qFirst + W <= keptLimit) {
+#pragma GCC unroll 8
+                    for (int i = 0; i < W; ++i) {
+                        const double value = layout.x[members[q + i]];
+                        nextValues[q - qFirst + i] = value;
+                        next = orderedAdd(next, value * value);
+                    }
+                } else {
+                    next = sumOfSquares(layout, q, q + W, next);
+                }
                 q += W;
             }
         }
         scaleMembers(layout, p, end, c, norm, y);
-        if (sumNext)
-            ahead = SumAhead{g + 1, sumOfSquares(layout, q, qEnd, next)};
+        if (sumNext) {
+            const int32_t nextKept = q - qFirst < keptLimit ? q - qFirst : keptLimit;
+            ahead.group = g + 1;
+            ahead.sum = sumOfSquares(layout, q, qEnd, next);
+            ahead.kept = nextKept;
+            ahead.side = 1 - ahead.side;
+        }
     });
 }
 

@@ -41,15 +41,16 @@ GeneratedCall generate(std::mt19937_64 &random)
     GeneratedCall call;
     for (int32_t i = 0; i < n; ++i)
         call.x.push_back(special && random() % 4 == 0 ? palette[random() % 14] : real(random));
-    // Sizes come in runs, so that blocks of every width form and break.
+    // Sizes come in runs, so that blocks of every width form and break; 1030
+    // members are more than a large group keeps of its values ahead.
     const int32_t G = std::uniform_int_distribution<int32_t>(0, 40)(random);
-    const int32_t sizes[] = {0, 1, 2, 3, 5, 8, 16, 17, 43};
-    int32_t size = sizes[random() % 9];
+    const int32_t sizes[] = {0, 1, 2, 3, 5, 8, 16, 17, 43, 1030};
+    int32_t size = sizes[random() % 10];
     call.groupStart.push_back(0);
     std::vector<double> sums;
     for (int32_t g = 0; g < G; ++g) {
         if (random() % 6 == 0)
-            size = sizes[random() % 9];
+            size = sizes[random() % 10];
         double s = 0.0;
         for (int32_t j = 0; j < size; ++j) {
             const int32_t m = static_cast<int32_t>(random() % n);
