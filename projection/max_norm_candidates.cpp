@@ -402,20 +402,23 @@ bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const dou
         HeapOrder order{values, kept.count, kept.nextBelow};
         level = searchLevel(t, length, order);
     }
-    if (level.found) {
-        if (level.cutoff > level.c)
-            clampGroup(layout, g, y, memberValues, level.c);
-        else
-            clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
-        return true;
-    }
-    if (!kept.everything)
+    if (!level.found && !kept.everything)
         return false;
-    zeroGroup(layout, g, y);
+    projectAtLevel(layout, g, y, memberValues, level);
     return true;
 }
 
 }  // namespace
+
+void projectAtLevel(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, const Level &level)
+{
+    if (!level.found)
+        zeroGroup(layout, g, y);
+    else if (level.cutoff > level.c)
+        clampGroup(layout, g, y, memberValues, level.c);
+    else
+        clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
+}
 
 void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
                            const GatheredGroup &group)

@@ -41,30 +41,64 @@ int32_t partition(double *values, int32_t lo, int32_t hi);
 // Sorts values[lo..hi] (inclusive) into non-increasing order in place.
 void quickSort(double *values, int32_t lo, int32_t hi);
 
+// What the threshold search found: the level c and the magnitude at its
+// prefix end, which members must reach to clip.
+struct Level {
+    bool found;
+    double c;
+    double cutoff;
+};
+
+// Whether the level of a prefix with sum s and places = l + 2 terms,
+// c = (t + s) / places, is positive and exceeds next; c is set when it is.
+// Most levels fail, and a division per level would cost more than the
+// running sum that bounds a search. A level fails for certain when
+// t + s < next * places as rounded: rounding never reverses an order, so the
+// exact product exceeds t + s too, the exact quotient lies below next, and
+// its rounding cannot exceed next (an overflow to inf is such a rounding).
+// Only the other levels divide; a NaN makes the test false and takes the
+// division.
+inline bool levelPasses(double t, double s, double places, double next, double &c)
+{
+    if (t + s < next * places)
+        return false;
+    c = (t + s) / places;
+    return c > 0 && c > next;
+}
+
 // One pass over a group's members: their values (memberValues[0 .. k-1]),
 // the largest magnitude, which tells whether the group is inside, and the
 // magnitudes' sum, which is NaN exactly when a member is (magnitudes are
-// non-negative, so no sum of them is otherwise NaN).
+// non-negative, so no sum of them is otherwise NaN). While the magnitudes
+// come in non-increasing order, the pass also runs the documented search
+// over them as they come: in that order they are already sorted, so a
+// group whose members are in order (equal or sorted magnitudes) is
+// settled in the same pass, and its running sum waits on no other step.
 struct GatheredGroup {
     int32_t k;        // member positions of the group
     double largest;   // largest magnitude, NaN members skipped; -inf when there is none
     double sum;       // magnitudes summed in no set order (an estimate, not the level's sum)
+    bool searched;    // level is the documented search's outcome (for a group outside without NaN)
+    Level level;
     bool inside(double t) const { return !(largest > t); }
     bool anyNaN() const { return sum != sum; }
 };
 
-inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
+// The largest magnitude and the sum of magnitudes[first .. k-1] of the
+// members at members[first ..], stored to memberValues, added to largest and
+// sum. Without branches, and with four running maxima and sums (neither
+// needs an order), so that the loads of the members overlap rather than
+// wait on one chain of additions. fabs differs from absolute() only in the
+// sign of a zero or a NaN, which no comparison here can see. With
+// checkBelow, also whether no magnitude exceeds below.
+template <bool checkBelow>
+inline bool gatherMembers(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
+                          double &largest, double &sum, double below = HUGE_VAL)
 {
-    const double *x = layout.x;
-    const int32_t *members = layout.groupMembers + layout.groupStart[g];
-    const int32_t k = groupSize(layout, g);
-    // Without branches, and with four running maxima and sums (neither
-    // needs an order), so that the loads of the members overlap rather than
-    // wait on one chain of additions. fabs differs from absolute() only in
-    // the sign of a zero or a NaN, which no comparison here can see.
-    double largest0 = -HUGE_VAL, largest1 = -HUGE_VAL, largest2 = -HUGE_VAL, largest3 = -HUGE_VAL;
-    double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
-    int32_t i = 0;
+    double largest0 = largest, largest1 = -HUGE_VAL, largest2 = -HUGE_VAL, largest3 = -HUGE_VAL;
+    double sum0 = sum, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+    bool atMost = true;
+    int32_t i = first;
     for (; i + 4 <= k; i += 4) {
         const double v0 = x[members[i]], v1 = x[members[i + 1]], v2 = x[members[i + 2]], v3 = x[members[i + 3]];
         memberValues[i] = v0;
@@ -79,14 +113,80 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
         sum1 += fabs(v1);
         sum2 += fabs(v2);
         sum3 += fabs(v3);
+        if (checkBelow)
+            atMost &= (fabs(v0) <= below) & (fabs(v1) <= below) & (fabs(v2) <= below) & (fabs(v3) <= below);
     }
     for (; i < k; ++i) {
         const double value = x[members[i]];
         memberValues[i] = value;
         largest0 = larger(fabs(value), largest0);
         sum0 += fabs(value);
+        if (checkBelow)
+            atMost &= fabs(value) <= below;
     }
-    return GatheredGroup{k, larger(larger(largest0, largest1), larger(largest2, largest3)), (sum0 + sum1) + (sum2 + sum3)};
+    largest = larger(larger(largest0, largest1), larger(largest2, largest3));
+    sum = (sum0 + sum1) + (sum2 + sum3);
+    return atMost;
+}
+
+// Smaller groups are gathered without the search: their sort costs little,
+// and a branch that breaks off at a random place costs them more (10,000
+// groups of 10 took 1.10 against 0.95 ms with it).
+constexpr int32_t searchWhileGatheringFrom = 32;
+
+inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
+{
+    const double *x = layout.x;
+    const int32_t *members = layout.groupMembers + layout.groupStart[g];
+    const int32_t k = groupSize(layout, g);
+    const double t = x[layout.n + g];
+    GatheredGroup group{k, -HUGE_VAL, 0.0, false, Level{false, 0.0, 0.0}};
+    if (k < searchWhileGatheringFrom) {
+        gatherMembers<false>(x, members, 0, k, memberValues, group.largest, group.sum);
+        return group;
+    }
+
+    // The search over the sorted magnitudes m_0 >= m_1 >= ... then the
+    // appended 0, level l tested once m_{l+1} is read. previous is m_{i-1}.
+    memberValues[0] = x[members[0]];
+    double previous = fabs(memberValues[0]);
+    group.largest = larger(previous, -HUGE_VAL);  // m_0, in order; a NaN magnitude loses
+    double s = 0.0;
+    double places = 2.0;  // l + 2
+    double total = previous;
+    int32_t i = 1;
+    for (; i < k; ++i) {
+        const double value = x[members[i]];
+        const double magnitude = fabs(value);
+        if (!(magnitude <= previous))
+            break;  // out of order, or a NaN: the pass goes on without the search
+        memberValues[i] = value;
+        total += magnitude;
+        s = s + previous;
+        double c;
+        if (levelPasses(t, s, places, magnitude, c)) {
+            // Settled at l = i - 1, as long as none after m_i exceeds it.
+            group.sum = total;
+            group.searched =
+                gatherMembers<true>(x, members, i + 1, k, memberValues, group.largest, group.sum, magnitude);
+            group.level = Level{true, c, previous};
+            return group;
+        }
+        places += 1.0;
+        previous = magnitude;
+    }
+    group.sum = total;
+    if (i == k) {
+        // All in order: the last level's next is the appended 0.
+        s = s + previous;
+        double c;
+        group.searched = true;
+        if (levelPasses(t, s, places, 0.0, c))
+            group.level = Level{true, c, previous};
+        return group;
+    }
+    gatherMembers<false>(x, members, i, k, memberValues, group.largest, group.sum);
+    return group;
 }
 
 inline void copyGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues)
@@ -119,31 +219,6 @@ inline void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
     y[layout.n + g] = 0.0;
 }
 
-// What the threshold search found: the level c and the magnitude at its
-// prefix end, which members must reach to clip.
-struct Level {
-    bool found;
-    double c;
-    double cutoff;
-};
-
-// Whether the level of a prefix with sum s and places = l + 2 terms,
-// c = (t + s) / places, is positive and exceeds next; c is set when it is.
-// Most levels fail, and a division per level would cost more than the
-// running sum that bounds a search. A level fails for certain when
-// t + s < next * places as rounded: rounding never reverses an order, so the
-// exact product exceeds t + s too, the exact quotient lies below next, and
-// its rounding cannot exceed next (an overflow to inf is such a rounding).
-// Only the other levels divide; a NaN makes the test false and takes the
-// division.
-inline bool levelPasses(double t, double s, double places, double next, double &c)
-{
-    if (t + s < next * places)
-        return false;
-    c = (t + s) / places;
-    return c > 0 && c > next;
-}
-
 // The threshold search over the first `length` magnitudes in non-increasing
 // order: the first prefix l whose level c = (t + s) / (l + 2) is positive and
 // exceeds the next magnitude. order.take() hands out the next largest,
@@ -173,6 +248,10 @@ struct SortedOrder {
     double take() { return values[next++]; }
     double peek() const { return next < count ? values[next] : nextBelow; }
 };
+
+// Writes the outcome of a level the search found for a group without NaN
+// members: its members clipped to it, or, when no level passed, zero.
+void projectAtLevel(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, const Level &level);
 
 // The documented search: all k magnitudes and the 0, sorted.
 void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k);

@@ -24,6 +24,8 @@ void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const 
         detail::copyGroup(layout, g, y, scratch.memberValues);
     else if (group.anyNaN())
         detail::projectSorted(layout, g, y, scratch, group.k);
+    else if (group.searched)
+        detail::projectAtLevel(layout, g, y, scratch.memberValues, group.level);
     else
         detail::projectFromCandidates(layout, g, y, scratch, group);
 }
