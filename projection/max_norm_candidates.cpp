@@ -28,6 +28,7 @@
 #include <string.h>
 
 #include "instruction_sets.h"
+#include "lanes.h"
 #include "magnitude_heap.h"
 #include "max_norm_detail.h"
 
@@ -278,11 +279,47 @@ struct HeapOrder {
 // clipGroup for a group without NaN members whose cutoff exceeds c: no
 // magnitude lies between the cutoff and c (the next one is below c), so
 // clipping is clamping to [-c, c], and members below c keep their bits.
+// The members from first on; clampGroup below takes the others eight at a
+// time where it can.
+void clampMembers(const GroupLayout &layout, int32_t g, int32_t first, double *y, const double *memberValues,
+                  double c)
+{
+    const int32_t *members = layout.groupMembers + layout.groupStart[g];
+    const int32_t k = groupSize(layout, g);
+    for (int32_t i = first; i < k; ++i)
+        y[members[i]] = larger(smaller(memberValues[i], c), -c);
+}
+
+#if CONETOOLS_LANES
+// The same clamp eight members at a time, each lane exactly the scalar one
+// (members are never NaN here); returns how many it took.
+__attribute__((target("avx512f"))) int32_t clampEightsWithAvx512(const GroupLayout &layout, int32_t g, double *y,
+                                                                  const double *memberValues, double c)
+{
+    typedef Lanes<8>::Vector Vector;
+    const int32_t *members = layout.groupMembers + layout.groupStart[g];
+    const int32_t k = groupSize(layout, g);
+    const Vector high = Vector{} + c, low = Vector{} - c;
+    int32_t i = 0;
+    for (; i + 8 <= k; i += 8) {
+        Vector value;
+        memcpy(&value, memberValues + i, sizeof value);
+        keepSmaller(value, high);
+        keepLarger(value, low);
+        storeLanes(y, members + i, value, std::make_index_sequence<4>());
+    }
+    return i;
+}
+#endif
+
 void clampGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c)
 {
-    int32_t i = 0;
-    for (int32_t p = layout.groupStart[g]; p < layout.groupStart[g + 1]; ++p)
-        y[layout.groupMembers[p]] = larger(smaller(memberValues[i++], c), -c);
+    int32_t first = 0;
+#if CONETOOLS_LANES
+    if (activeInstructionSet() == InstructionSet::avx512)
+        first = clampEightsWithAvx512(layout, g, y, memberValues, c);
+#endif
+    clampMembers(layout, g, first, y, memberValues, c);
     y[layout.n + g] = c;
 }
 
