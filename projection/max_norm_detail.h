@@ -84,22 +84,24 @@ struct GatheredGroup {
     bool anyNaN() const { return sum != sum; }
 };
 
-// The largest magnitude and the sum of magnitudes[first .. k-1] of the
-// members at members[first ..], stored to memberValues, added to largest and
-// sum. Without branches, and with four running maxima and sums (neither
-// needs an order), so that the loads of the members overlap rather than
-// wait on one chain of additions. fabs differs from absolute() only in the
-// sign of a zero or a NaN, which no comparison here can see. With
-// checkBelow, also whether no magnitude exceeds below.
-template <bool checkBelow>
-inline bool gatherMembers(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
-                          double &largest, double &sum, double below = HUGE_VAL)
+// The members at members[first .. k-1] stored to memberValues, their
+// largest magnitude and their magnitudes' sum added to largest and sum.
+// Without branches, and with four running maxima and sums (neither needs an
+// order), so that the loads of the members overlap rather than wait on one
+// chain of additions. fabs differs from absolute() only in the sign of a
+// zero or a NaN, which no comparison here can see.
+// With stopAbove, it stops after the four (or, at the end, the one) that
+// hold a magnitude above below, with first moved past them, and returns
+// false; it returns true when it took all.
+template <bool stopAbove>
+inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t &first, int32_t k,
+                               double *memberValues, double &largest, double &sum, double below = 0.0)
 {
     double largest0 = largest, largest1 = -HUGE_VAL, largest2 = -HUGE_VAL, largest3 = -HUGE_VAL;
     double sum0 = sum, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
     bool atMost = true;
     int32_t i = first;
-    for (; i + 4 <= k; i += 4) {
+    for (; atMost && i + 4 <= k; i += 4) {
         const double v0 = x[members[i]], v1 = x[members[i + 1]], v2 = x[members[i + 2]], v3 = x[members[i + 3]];
         memberValues[i] = v0;
         memberValues[i + 1] = v1;
@@ -113,21 +115,32 @@ inline bool gatherMembers(const double *x, const int32_t *members, int32_t first
         sum1 += fabs(v1);
         sum2 += fabs(v2);
         sum3 += fabs(v3);
-        if (checkBelow)
-            atMost &= (fabs(v0) <= below) & (fabs(v1) <= below) & (fabs(v2) <= below) & (fabs(v3) <= below);
+        if (stopAbove)
+            atMost = (fabs(v0) <= below) & (fabs(v1) <= below) & (fabs(v2) <= below) & (fabs(v3) <= below);
     }
-    for (; i < k; ++i) {
+    for (; atMost && i < k; ++i) {
         const double value = x[members[i]];
         memberValues[i] = value;
         largest0 = larger(fabs(value), largest0);
         sum0 += fabs(value);
-        if (checkBelow)
-            atMost &= fabs(value) <= below;
+        if (stopAbove)
+            atMost = fabs(value) <= below;
     }
     largest = larger(larger(largest0, largest1), larger(largest2, largest3));
     sum = (sum0 + sum1) + (sum2 + sum3);
+    first = i;
     return atMost;
 }
+
+inline void gatherMembers(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
+                          double &largest, double &sum)
+{
+    gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum);
+}
+
+// gatherMembers on the widest path there is.
+void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
+                         double &largest, double &sum);
 
 // Smaller groups are gathered without the search: their sort costs little,
 // and a branch that breaks off at a random place costs them more (10,000
@@ -142,7 +155,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
     const double t = x[layout.n + g];
     GatheredGroup group{k, -HUGE_VAL, 0.0, false, Level{false, 0.0, 0.0}};
     if (k < searchWhileGatheringFrom) {
-        gatherMembers<false>(x, members, 0, k, memberValues, group.largest, group.sum);
+        gatherMembers(x, members, 0, k, memberValues, group.largest, group.sum);
         return group;
     }
 
@@ -167,8 +180,11 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
         if (levelPasses(t, s, places, magnitude, c)) {
             // Settled at l = i - 1, as long as none after m_i exceeds it.
             group.sum = total;
+            int32_t rest = i + 1;
             group.searched =
-                gatherMembers<true>(x, members, i + 1, k, memberValues, group.largest, group.sum, magnitude);
+                gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest, group.sum, magnitude);
+            if (!group.searched)
+                gatherMembersOnPath(x, members, rest, k, memberValues, group.largest, group.sum);
             group.level = Level{true, c, previous};
             return group;
         }
@@ -185,7 +201,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
             group.level = Level{true, c, previous};
         return group;
     }
-    gatherMembers<false>(x, members, i, k, memberValues, group.largest, group.sum);
+    gatherMembersOnPath(x, members, i, k, memberValues, group.largest, group.sum);
     return group;
 }
 

@@ -1,11 +1,12 @@
 // The fast search (candidates above a level estimate, popped from a heap)
-// against the documented sort on generated groups without NaN, on every
-// instruction-set path: every y must match bit for bit. Seeded, so a
-// failure reproduces.
+// against the documented sort on generated groups, on every instruction-set
+// path: every y must match bit for bit. A group with a NaN member takes the
+// sort on both sides. Seeded, so a failure reproduces.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <random>
@@ -49,6 +50,12 @@ GeneratedGroup generate(std::mt19937_64 &random)
         default: value = (i % 7 == 0 ? -1 : 1) * std::ldexp(1.0, static_cast<int>(i % 60) - 30); break;
         }
         group.x.push_back(value);
+    }
+    // Sometimes a NaN, anywhere: the group must be found to hold it, and so
+    // take the sort, wherever the pass over its members meets it.
+    if (random() % 8 == 0) {
+        const uint64_t payload = random() % 2 == 0 ? 0x7ff8000000000123ULL : 0xfff8000000000456ULL;
+        std::memcpy(&group.x[static_cast<size_t>(random() % n)], &payload, sizeof payload);
     }
     const int32_t k = std::uniform_int_distribution<int32_t>(1, n + 3)(random);
     group.groupStart = {0, k};
