@@ -1,6 +1,7 @@
 #!/bin/bash
 # Prints the kernel benchmark ratios (each against its floor from the same
-# run; every time is the median of five repetitions) and plots time against
+# run; every time is the median of nine repetitions, which ran in random
+# order among those of every benchmark) and plots time against
 # group size into build/bench/groups.png. The scatter floor adds the write of
 # y at every member position, which every projection makes and the floor
 # does not.

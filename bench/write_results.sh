@@ -12,7 +12,9 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   echo "# Benchmark results"
   echo
   echo "Written by \`make bench\` on $(date -u +%Y-%m-%d), $(nproc) cores of $cpu."
-  echo "Every time is the median of five repetitions; every ratio compares two"
+  echo "Every time is the median of nine repetitions, which ran in random order"
+  echo "among those of every benchmark, so that a slow spell of this shared"
+  echo "machine falls on floors and kernels alike; every ratio compares two"
   echo "times from this one run. The floor copies x into y and reads x at every"
   echo "member position; the scatter floor also writes y at every member"
   echo "position, which every projection does."
