@@ -195,38 +195,6 @@ __attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source
 }
 #endif
 
-#if CONETOOLS_LANES
-// gatherMembers eight at a time: each register built from scalar loads,
-// stored whole, its magnitudes' maxima and sums kept per lane (neither
-// needs an order; a NaN magnitude loses each maximum as in the scalar
-// pass, and makes the sum NaN). Returns where it stopped.
-__attribute__((target("avx512f"))) int32_t gatherEightsWithAvx512(const double *x, const int32_t *members,
-                                                                   int32_t first, int32_t k, double *memberValues,
-                                                                   double &largest, double &sum)
-{
-    typedef Lanes<8>::Vector Vector;
-    Vector largestLanes = Vector{} - HUGE_VAL, sumLanes = {};
-    int32_t i = first;
-    for (; i + 8 <= k; i += 8) {
-        Vector value;
-        gatherPositions(value, x, members, i, std::make_index_sequence<8>());
-        memcpy(memberValues + i, &value, sizeof value);
-        const Vector magnitude = (Vector)((Lanes<8>::Mask)value & 0x7fffffffffffffffLL);
-        largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
-        sumLanes = sumLanes + magnitude;
-    }
-    alignas(64) double lanes[16];
-    memcpy(lanes, &largestLanes, sizeof largestLanes);
-    memcpy(lanes + 8, &sumLanes, sizeof sumLanes);
-    _mm256_zeroupper();
-    for (int lane = 0; lane < 8; ++lane) {
-        largest = larger(lanes[lane], largest);
-        sum += lanes[8 + lane];
-    }
-    return i;
-}
-#endif
-
 // keepAbove on the widest path there is.
 void keepAboveOnPath(const double *source, int32_t n, double threshold, double *target, int32_t &count,
                      KeptLane &kept)
@@ -478,16 +446,6 @@ bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const dou
 }
 
 }  // namespace
-
-void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
-                         double &largest, double &sum)
-{
-#if CONETOOLS_LANES
-    if (activeInstructionSet() == InstructionSet::avx512)
-        first = gatherEightsWithAvx512(x, members, first, k, memberValues, largest, sum);
-#endif
-    gatherMembers(x, members, first, k, memberValues, largest, sum);
-}
 
 void projectAtLevel(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, const Level &level)
 {

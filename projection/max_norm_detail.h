@@ -1,7 +1,8 @@
-// The max-norm rule's inner steps, shared by its three sources:
+// The max-norm rule's inner steps, shared by its sources:
 //   max_norm_rule.cpp        which path a group takes
 //   max_norm_sorted.cpp      the documented search over all magnitudes sorted
 //   max_norm_candidates.cpp  the same search over the few that can matter
+//   max_norm_gather.cpp      reading a large group's members in vector lanes
 // A group's outcome is one of three: inside (no |w_i| exceeds t: copy), clip
 // (the largest magnitudes are cut to a common level c > 0 and keep their
 // signs, and the bound becomes c), or zero. The level is found by sorting

@@ -1,0 +1,64 @@
+// Reading the members of a large group that came out of order, on the
+// widest path there is (see gatherGroup): with AVX-512, eight to a register.
+#include <math.h>
+#include <string.h>
+
+#include "instruction_sets.h"
+#include "lanes.h"
+#include "max_norm_detail.h"
+
+#if CONETOOLS_LANES
+#include <immintrin.h>
+#endif
+
+namespace conetools {
+namespace detail {
+
+namespace {
+
+#if CONETOOLS_LANES
+// gatherMembers eight at a time: each register built from scalar loads,
+// stored whole, its magnitudes' maxima and sums kept per lane (neither
+// needs an order; a NaN magnitude loses each maximum as in the scalar
+// pass, and makes the sum NaN). Returns where it stopped.
+__attribute__((target("avx512f"))) int32_t gatherEightsWithAvx512(const double *x, const int32_t *members,
+                                                                   int32_t first, int32_t k, double *memberValues,
+                                                                   double &largest, double &sum)
+{
+    typedef Lanes<8>::Vector Vector;
+    Vector largestLanes = Vector{} - HUGE_VAL, sumLanes = {};
+    int32_t i = first;
+    for (; i + 8 <= k; i += 8) {
+        Vector value;
+        gatherPositions(value, x, members, i, std::make_index_sequence<8>());
+        memcpy(memberValues + i, &value, sizeof value);
+        const Vector magnitude = (Vector)((Lanes<8>::Mask)value & 0x7fffffffffffffffLL);
+        largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
+        sumLanes = sumLanes + magnitude;
+    }
+    alignas(64) double lanes[16];
+    memcpy(lanes, &largestLanes, sizeof largestLanes);
+    memcpy(lanes + 8, &sumLanes, sizeof sumLanes);
+    _mm256_zeroupper();
+    for (int lane = 0; lane < 8; ++lane) {
+        largest = larger(lanes[lane], largest);
+        sum += lanes[8 + lane];
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
+                         double &largest, double &sum)
+{
+#if CONETOOLS_LANES
+    if (activeInstructionSet() == InstructionSet::avx512)
+        first = gatherEightsWithAvx512(x, members, first, k, memberValues, largest, sum);
+#endif
+    gatherMembers(x, members, first, k, memberValues, largest, sum);
+}
+
+}  // namespace detail
+}  // namespace conetools
