@@ -14,12 +14,15 @@ namespace detail {
 
 // The squares of the members at positions first .. end-1 added to s in
 // member order (s + x*x, s's NaN kept); a group's sum starts from +0.0.
+// Given kept, their values are stored to kept[0 .. end-first-1] too.
 __attribute__((always_inline)) inline double sumOfSquares(const GroupLayout &layout, int32_t first, int32_t end,
-                                                          double s = 0.0)
+                                                          double s = 0.0, double *kept = nullptr)
 {
 #pragma GCC unroll 8
     for (int32_t p = first; p < end; ++p) {
         const double value = layout.x[layout.groupMembers[p]];
+        if (kept)
+            kept[p - first] = value;
         s = orderedAdd(s, value * value);
     }
     return s;

@@ -119,16 +119,8 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
             scaled = scaled / norms;
             storeLanes(y, members + p, scaled, std::make_index_sequence<W / 2>());
             if (q + W <= qEnd) {
-                if (q - qFirst + W <= keptLimit) {
-#pragma GCC unroll 8
-                    for (int i = 0; i < W; ++i) {
-                        const double value = layout.x[members[q + i]];
-                        nextValues[q - qFirst + i] = value;
-                        next = orderedAdd(next, value * value);
-                    }
-                } else {
-                    next = sumOfSquares(layout, q, q + W, next);
-                }
+                next = sumOfSquares(layout, q, q + W, next,
+                                    q - qFirst + W <= keptLimit ? nextValues + (q - qFirst) : nullptr);
                 q += W;
             }
         }

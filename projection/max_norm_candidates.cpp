@@ -27,6 +27,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "eight_lanes.h"
 #include "instruction_sets.h"
 #include "lanes.h"
 #include "magnitude_heap.h"
@@ -135,26 +136,6 @@ inline void keepAndSumIfAbove(double magnitude, double threshold, double *values
         kept.smallest = smaller(magnitude, kept.smallest);
     }
 }
-
-// The eight lanes of a register, stored to be combined in scalar code.
-struct EightLanes {
-    alignas(64) double values[8];
-    __attribute__((target("avx512f"))) explicit EightLanes(__m512d lanes) { _mm512_store_pd(values, lanes); }
-    double sum() const
-    {
-        return ((values[0] + values[1]) + (values[2] + values[3])) + ((values[4] + values[5]) + (values[6] + values[7]));
-    }
-    double largest() const
-    {
-        return larger(larger(larger(values[0], values[1]), larger(values[2], values[3])),
-                      larger(larger(values[4], values[5]), larger(values[6], values[7])));
-    }
-    double smallest() const
-    {
-        return smaller(smaller(smaller(values[0], values[1]), smaller(values[2], values[3])),
-                       smaller(smaller(values[4], values[5]), smaller(values[6], values[7])));
-    }
-};
 
 // keepAbove eight at a time: each block's kept magnitudes are packed to the
 // front of a register in order and stored whole at target + count, which

@@ -167,7 +167,6 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
     group.largest = larger(previous, -HUGE_VAL);  // m_0, in order; a NaN magnitude loses
     double s = 0.0;
     double places = 2.0;  // l + 2
-    double total = previous;
     int32_t i = 1;
     for (; i < k; ++i) {
         const double value = x[members[i]];
@@ -175,12 +174,11 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
         if (!(magnitude <= previous))
             break;  // out of order, or a NaN: the pass goes on without the search
         memberValues[i] = value;
-        total += magnitude;
         s = s + previous;
         double c;
         if (levelPasses(t, s, places, magnitude, c)) {
             // Settled at l = i - 1, as long as none after m_i exceeds it.
-            group.sum = total;
+            group.sum = s + magnitude;  // the magnitudes read so far
             int32_t rest = i + 1;
             group.searched =
                 gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest, group.sum, magnitude);
@@ -192,7 +190,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
         places += 1.0;
         previous = magnitude;
     }
-    group.sum = total;
+    group.sum = s + previous;  // the magnitudes read so far
     if (i == k) {
         // All in order: the last level's next is the appended 0.
         s = s + previous;

@@ -3,13 +3,10 @@
 #include <math.h>
 #include <string.h>
 
+#include "eight_lanes.h"
 #include "instruction_sets.h"
 #include "lanes.h"
 #include "max_norm_detail.h"
-
-#if CONETOOLS_LANES
-#include <immintrin.h>
-#endif
 
 namespace conetools {
 namespace detail {
@@ -36,14 +33,12 @@ __attribute__((target("avx512f"))) int32_t gatherEightsWithAvx512(const double *
         largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
         sumLanes = sumLanes + magnitude;
     }
-    alignas(64) double lanes[16];
-    memcpy(lanes, &largestLanes, sizeof largestLanes);
-    memcpy(lanes + 8, &sumLanes, sizeof sumLanes);
+    const EightLanes largestOfLanes((__m512d)largestLanes), sumOfLanes((__m512d)sumLanes);
+    // The caller's scalar code would run slowly with the upper halves of the
+    // registers left in use (see keepAboveWithAvx512).
     _mm256_zeroupper();
-    for (int lane = 0; lane < 8; ++lane) {
-        largest = larger(lanes[lane], largest);
-        sum += lanes[8 + lane];
-    }
+    largest = larger(largestOfLanes.largest(), largest);
+    sum += sumOfLanes.sum();
     return i;
 }
 #endif
