@@ -98,6 +98,21 @@ CONETOOLS_LANE_WIDTH("avx512f") void sqrtInLanes(Lanes<8>::Vector &a)
 {
     __asm__("vsqrtpd %0, %0" : "+v"(a));
 }
+// Lane i's sign bit as bit i: for a comparison's mask, which lanes hold.
+// GCC otherwise tests the lanes one by one, with a branch for each.
+__attribute__((always_inline)) inline int laneSigns(const Lanes<2>::Mask &a)
+{
+    int bits;
+    __asm__("movmskpd %1, %0" : "=r"(bits) : "x"(a));
+    return bits;
+}
+
+CONETOOLS_LANE_WIDTH("avx2") int laneSigns(const Lanes<4>::Mask &a)
+{
+    int bits;
+    __asm__("vmovmskpd %1, %0" : "=r"(bits) : "x"(a));
+    return bits;
+}
 #undef CONETOOLS_LANE_WIDTH
 
 // Member j of each of the W groups, one per lane, built from scalar loads

@@ -57,13 +57,8 @@ struct LaneMasks {
     __attribute__((always_inline)) static Mask atLeast(const Vector &a, const Vector &b) { return a >= b; }
     __attribute__((always_inline)) static Mask negative(const Vector &a) { return a < Vector{}; }
     __attribute__((always_inline)) static Mask unordered(const Vector &a) { return a != a; }
-    static bool any(const Mask &mask)
-    {
-        bool found = false;
-        for (int i = 0; i < W; ++i)
-            found = found || mask[i] != 0;
-        return found;
-    }
+    static bool any(const Mask &mask) { return laneSigns(mask) != 0; }
+    static bool all(const Mask &mask) { return laneSigns(mask) == (1 << W) - 1; }
     // result = mask ? a : b in each lane. With two lanes, as bit operations:
     // a conditional on a mask that is not itself a comparison needs a
     // 64-bit integer comparison, which SSE2 lacks, and GCC then takes the
@@ -122,6 +117,7 @@ struct LaneMasks<8> {
         return mask;
     }
     static bool any(Mask mask) { return mask != 0; }
+    static bool all(Mask mask) { return mask == 0xff; }
     CONETOOLS_MASKED void select(Vector &result, Mask mask, const Vector &a, const Vector &b)
     {
         result = b;
@@ -220,6 +216,11 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
             M::select(c, passes, level, c);
             M::select(cutoff, passes, magnitudes[l], cutoff);
             found = Mask(found | passes);
+            // Later levels change no lane once every lane outside the cone
+            // has its level; in random blocks of eight groups of ten that is
+            // mostly after four to six of the ten.
+            if (M::all(Mask(found | ~outside)))
+                break;
         }
     }
 
