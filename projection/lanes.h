@@ -115,19 +115,36 @@ CONETOOLS_LANE_WIDTH("avx2") int laneSigns(const Lanes<4>::Mask &a)
 }
 #undef CONETOOLS_LANE_WIDTH
 
-// Member j of each of the W groups, one per lane, built from scalar loads
-// (a wide load of values just stored one by one would stall).
-// GCC 12 builds the vector by inserting into value's old contents and then
-// warns that they may be uninitialized, although every lane is written.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-template <typename Vector, size_t... lane>
-__attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *members,
-                                                        const int32_t *start, int32_t j, std::index_sequence<lane...>)
+// A vector of W lanes, lane i from load(i), built from scalar loads (a
+// wide load of values just stored one by one would stall): two loads make
+// a pair, pairs are put side by side. Built lane by lane into one register,
+// GCC gave six instructions a lane, each lane waiting on the one before.
+template <typename Vector, typename Load, size_t... p>
+__attribute__((always_inline)) inline void buildLanes(Vector &value, Load load, std::index_sequence<p...>)
 {
-    value = Vector{x[members[start[lane] + j]]...};
+    typedef Lanes<2>::Vector Pair;
+    const Pair pairs[] = {Pair{load(2 * p), load(2 * p + 1)}...};
+    if constexpr (sizeof...(p) == 1) {
+        value = pairs[0];
+    } else if constexpr (sizeof...(p) == 2) {
+        value = __builtin_shufflevector(pairs[0], pairs[1], 0, 1, 2, 3);
+    } else {
+        static_assert(sizeof...(p) == 4, "two, four or eight lanes");
+        const Lanes<4>::Vector low = __builtin_shufflevector(pairs[0], pairs[1], 0, 1, 2, 3);
+        const Lanes<4>::Vector high = __builtin_shufflevector(pairs[2], pairs[3], 0, 1, 2, 3);
+        value = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+}
+
+// Member j of each of W consecutive groups of K members, one per lane.
+// Such groups own consecutive runs of the member list, so group i's
+// members start at block + i * K: one base register for the whole block.
+template <int K, typename Vector, size_t... lane>
+__attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *block, int j,
+                                                        std::index_sequence<lane...>)
+{
+    buildLanes(value, [&](size_t i) __attribute__((always_inline)) { return x[block[static_cast<int>(i) * K + j]]; },
+               std::make_index_sequence<sizeof...(lane) / 2>());
 }
 
 // Members at positions[0 .. W-1], one per lane.
@@ -135,9 +152,9 @@ template <typename Vector, size_t... lane>
 __attribute__((always_inline)) inline void gatherPositions(Vector &value, const double *x, const int32_t *members,
                                                            int32_t first, std::index_sequence<lane...>)
 {
-    value = Vector{x[members[first + static_cast<int32_t>(lane)]]...};
+    buildLanes(value, [&](size_t i) __attribute__((always_inline)) { return x[members[first + static_cast<int32_t>(i)]]; },
+               std::make_index_sequence<sizeof...(lane) / 2>());
 }
-#pragma GCC diagnostic pop
 
 // y[targets[i]] = value[i] for each lane i in turn, the lanes taken from
 // the register two at a time (see writeLanes).
@@ -162,8 +179,8 @@ __attribute__((always_inline)) inline void gatherBlock(const GroupLayout &layout
 {
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j)
-        gatherMember(values[j], layout.x, layout.groupMembers, layout.groupStart + g, j,
-                     std::make_index_sequence<W>());
+        gatherMember<K>(values[j], layout.x, layout.groupMembers + layout.groupStart[g], j,
+                        std::make_index_sequence<W>());
 }
 
 // project(first, values) for the blocks of groups g .. g + blocks * W - 1,
@@ -197,8 +214,7 @@ __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &lay
                                                           const Vector (&results)[K], const Vector &bound, double *y,
                                                           std::index_sequence<p...>)
 {
-    const int32_t *members = layout.groupMembers;
-    const int32_t *start = layout.groupStart + g;
+    const int32_t *block = layout.groupMembers + layout.groupStart[g];  // see gatherMember
     const auto writePair = [&](auto P) __attribute__((always_inline)) {
         constexpr int i = decltype(P)::value * 2;
         Lanes<2>::Vector pairs[K];
@@ -208,7 +224,7 @@ __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &lay
         const Lanes<2>::Vector bounds = __builtin_shufflevector(bound, bound, i, i + 1);
 #pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
-            const int32_t *group = members + start[i + h];
+            const int32_t *group = block + (i + h) * K;
 #pragma GCC unroll 16
             for (int j = 0; j < K; ++j)
                 y[group[j]] = pairs[j][h];
