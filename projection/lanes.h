@@ -269,18 +269,6 @@ __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
     run(std::integral_constant<int, K>());
 }
 
-// Whether groups g .. g + W - 1 all exist (g <= G) and have k members.
-template <int W>
-inline bool sameSize(const GroupLayout &layout, int32_t g, int32_t k)
-{
-    if (layout.G - g < W)
-        return false;
-    for (int i = 0; i < W; ++i)
-        if (groupSize(layout, g + i) != k)
-            return false;
-    return true;
-}
-
 // Copies the variables, then walks the groups in ascending order: runs of
 // W consecutive groups of one size k from 1 to laneGroupLimit, as many
 // such blocks as follow each other, go to
@@ -290,15 +278,21 @@ template <int W, typename Block, typename Single>
 void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single single)
 {
     copyVariables(layout, y);
+    const int32_t *start = layout.groupStart;
     int32_t g = 0;
     while (g < layout.G) {
         const int32_t k = groupSize(layout, g);
-        if (k >= 1 && k <= laneGroupLimit && sameSize<W>(layout, g, k)) {
-            int32_t blocks = 1;
-            while (sameSize<W>(layout, g + blocks * W, k))
-                ++blocks;
-            withGroupSize(k, [&](auto K) { block(K, g, blocks); });
-            g += blocks * W;
+        if (k >= 1 && k <= laneGroupLimit) {
+            // The groups of k members that follow: whole blocks of them,
+            // then the rest alone.
+            int32_t end = g + 1;
+            while (end < layout.G && static_cast<int64_t>(start[end + 1]) - start[end] == k)
+                ++end;
+            const int32_t blocks = (end - g) / W;
+            if (blocks > 0)
+                withGroupSize(k, [&](auto K) { block(K, g, blocks); });
+            for (g += blocks * W; g < end; ++g)
+                single(g);
         } else {
             single(g);
             ++g;
