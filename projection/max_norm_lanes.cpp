@@ -57,8 +57,8 @@ struct LaneMasks {
     __attribute__((always_inline)) static Mask atLeast(const Vector &a, const Vector &b) { return a >= b; }
     __attribute__((always_inline)) static Mask negative(const Vector &a) { return a < Vector{}; }
     __attribute__((always_inline)) static Mask unordered(const Vector &a) { return a != a; }
-    static bool any(const Mask &mask) { return laneSigns(mask) != 0; }
-    static bool all(const Mask &mask) { return laneSigns(mask) == (1 << W) - 1; }
+    __attribute__((always_inline)) static bool any(const Mask &mask) { return laneSigns(mask) != 0; }
+    __attribute__((always_inline)) static bool all(const Mask &mask) { return laneSigns(mask) == (1 << W) - 1; }
     // result = mask ? a : b in each lane. With two lanes, as bit operations:
     // a conditional on a mask that is not itself a comparison needs a
     // 64-bit integer comparison, which SSE2 lacks, and GCC then takes the
