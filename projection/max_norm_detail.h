@@ -35,6 +35,28 @@ inline double absolute(double value)
     return value >= 0 ? value : -value;
 }
 
+// Doubles in a 4,096-byte page.
+constexpr size_t pageDoubles = 4096 / sizeof(double);
+
+// The scratch with memberValues moved forward, by less than the page of
+// room maxNormScratchSize adds, to the same place within a page as y at
+// group g's first member. A group's values are read back from memberValues
+// in member order while y is written at its members: where those lie in
+// order just past the values' place within a page, the processor takes each
+// read for one that may depend on the writes just made and holds it (one
+// group of 100,000 sorted magnitudes took 1.5 times as long).
+inline MaxNormScratch placedLike(const MaxNormScratch &scratch, const GroupLayout &layout, int32_t g,
+                                 const double *y)
+{
+    if (groupSize(layout, g) == 0)
+        return scratch;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(y + layout.groupMembers[layout.groupStart[g]]);
+    const uintptr_t offset = (first - reinterpret_cast<uintptr_t>(scratch.memberValues)) % 4096;
+    if (offset % sizeof(double) != 0)
+        return scratch;
+    return MaxNormScratch{scratch.memberValues + offset / sizeof(double), scratch.magnitudes};
+}
+
 // Hoare partition of values[lo..hi] around the first element; returns the
 // pivot's final index.
 int32_t partition(double *values, int32_t lo, int32_t hi);

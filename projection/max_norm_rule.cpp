@@ -12,13 +12,15 @@ namespace conetools {
 MaxNormScratchSize maxNormScratchSize(int32_t largestGroup)
 {
     const size_t k = largestGroup > 0 ? static_cast<size_t>(largestGroup) : 0;
-    // memberValues holds the k members; magnitudes the k magnitudes, the
-    // appended 0, and the places the sorting network pads with -inf.
-    return MaxNormScratchSize{k > 0 ? k : 1, k + 1 + detail::networkSize};
+    // memberValues holds the k members, from a place within its first page
+    // of doubles (see placedLike); magnitudes the k magnitudes, the appended
+    // 0, and the places the sorting network pads with -inf.
+    return MaxNormScratchSize{k + detail::pageDoubles, k + 1 + detail::networkSize};
 }
 
-void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch)
+void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &work)
 {
+    const MaxNormScratch scratch = detail::placedLike(work, layout, g, y);
     const detail::GatheredGroup group = detail::gatherGroup(layout, g, scratch.memberValues);
     if (group.inside(layout.x[layout.n + g]))
         detail::copyGroup(layout, g, y, scratch.memberValues);
@@ -30,8 +32,9 @@ void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const 
         detail::projectFromCandidates(layout, g, y, scratch, group);
 }
 
-void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch)
+void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &work)
 {
+    const MaxNormScratch scratch = detail::placedLike(work, layout, g, y);
     const detail::GatheredGroup group = detail::gatherGroup(layout, g, scratch.memberValues);
     if (group.inside(layout.x[layout.n + g]))
         detail::copyGroup(layout, g, y, scratch.memberValues);

@@ -19,7 +19,9 @@ struct MaxNormScratch {
 };
 
 // How many doubles each work array needs for groups of at most largestGroup
-// members (at least 1 each, so that no array is empty).
+// members (at least 1 each, so that no array is empty). memberValues has a
+// page (4,096 bytes) of room besides, so that the rule can put a group's
+// values where they do not slow its writes to y.
 struct MaxNormScratchSize {
     size_t memberValues;
     size_t magnitudes;
