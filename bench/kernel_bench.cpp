@@ -293,23 +293,34 @@ void growingGroups(benchmark::internal::Benchmark *benchmark)
         benchmark->Args({1, k, sortedValues});
 }
 
+// Every benchmark also reports the least of its repetitions: the noise of
+// a shared machine only ever adds time (in this machine's slow spells, more
+// to the kernels than to the floors), so the least of each is the steadier
+// comparison. The median is reported beside it.
+void withLeast(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ComputeStatistics("least", [](const std::vector<double> &times) {
+        return *std::min_element(times.begin(), times.end());
+    });
+}
+
 }  // namespace
 
-BENCHMARK(BM_Floor)->Apply(projectionLayouts)->Apply(growingGroups);
-BENCHMARK(BM_ScatterFloor)->Apply(projectionLayouts);
-BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingGroups);
+BENCHMARK(BM_Floor)->Apply(projectionLayouts)->Apply(growingGroups)->Apply(withLeast);
+BENCHMARK(BM_ScatterFloor)->Apply(projectionLayouts)->Apply(withLeast);
+BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingGroups)->Apply(withLeast);
 BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues})
-    ->Apply(growingGroups)->Iterations(1);
+    ->Apply(growingGroups)->Iterations(1)->Apply(withLeast);
 BENCHMARK(BM_BoxclampLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})
-    ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}});
-BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts);
-BENCHMARK(BM_BoxclampLeast)->Args({1, 100000, equalValues});
-BENCHMARK(BM_BallshrinkSumChain)->Args({100, 1000, randomValues});
+    ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}})->Apply(withLeast);
+BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts)->Apply(withLeast);
+BENCHMARK(BM_BoxclampLeast)->Args({1, 100000, equalValues})->Apply(withLeast);
+BENCHMARK(BM_BallshrinkSumChain)->Args({100, 1000, randomValues})->Apply(withLeast);
 BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
-    ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}});
-BENCHMARK(BM_PairstashMemcpy)->Arg(1000000);
-BENCHMARK(BM_PairstashColumnCopies)->Args({1000000, 10});
-BENCHMARK(BM_Pairstash)->Args({1000000, 10})->Args({1000000, 1000});
+    ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})->Apply(withLeast);
+BENCHMARK(BM_PairstashMemcpy)->Arg(1000000)->Apply(withLeast);
+BENCHMARK(BM_PairstashColumnCopies)->Args({1000000, 10})->Apply(withLeast);
+BENCHMARK(BM_Pairstash)->Args({1000000, 10})->Args({1000000, 1000})->Apply(withLeast);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Prints the kernel benchmark ratios (each against its floor from the same
-# run; every time is the median of nine repetitions, which ran in random
-# order among those of every benchmark) and plots time against
+# run; of nine repetitions, which ran in random order among those of every
+# benchmark, the least time of each and, beside it, the median) and plots
+# time against
 # group size into build/bench/groups.png. The scatter floor adds the write of
 # y at every member position, which every projection makes and the floor
 # does not.
@@ -9,10 +10,11 @@
 set -euo pipefail
 csv=$1
 out=$2
-time_of() { grep -F "\"$1_median\"" "$csv" | head -1 | cut -d, -f4; }
-ratio() { awk -v a="$(time_of "$1")" -v b="$(time_of "$2")" 'BEGIN { printf "%10.1f", a / b }'; }
-printf '%-46s %10s %10s\n' "kernel (layout)" "ratio" "against"
-row() { printf '%-46s %s %10s\n' "$1" "$(ratio "$2" "$3")" "$4"; }
+# time_of NAME [STATISTIC]: least by default.
+time_of() { grep -F "\"$1_${2:-least}\"" "$csv" | head -1 | cut -d, -f4; }
+ratio() { awk -v a="$(time_of "$1" "$3")" -v b="$(time_of "$2" "$3")" 'BEGIN { printf "%10.1f", a / b }'; }
+printf '%-58s %10s %10s  %s\n' "kernel (layout)" "best" "median" "against"
+row() { printf '%-58s %s %s  %s\n' "$1" "$(ratio "$2" "$3" least)" "$(ratio "$2" "$3" median)" "$4"; }
 row "boxclamp, 10,000 groups of 10, scalar search" "BM_Boxclamp<false>/10000/10/0" "BM_Floor/10000/10/0" floor
 # What the entry runs, on each instruction-set path.
 paths=(SSE2 AVX2 AVX-512)

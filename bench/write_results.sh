@@ -2,7 +2,7 @@
 # Writes bench/RESULTS.md from one make bench run: the kernel ratios
 # (report.sh) and the Octave comparison (host_compare.m), with the date and
 # the processor they were measured on. Every ratio compares two times from
-# the same run; runs on a shared machine differ by up to a third.
+# the same run.
 # Usage: write_results.sh BENCH_OUT_DIR RESULTS_MD
 set -euo pipefail
 out=$1
@@ -12,12 +12,14 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   echo "# Benchmark results"
   echo
   echo "Written by \`make bench\` on $(date -u +%Y-%m-%d), $(nproc) cores of $cpu."
-  echo "Every time is the median of nine repetitions, which ran in random order"
-  echo "among those of every benchmark, so that a slow spell of this shared"
-  echo "machine falls on floors and kernels alike; every ratio compares two"
-  echo "times from this one run. The floor copies x into y and reads x at every"
-  echo "member position; the scatter floor also writes y at every member"
-  echo "position, which every projection does."
+  echo "Every benchmark ran nine repetitions, in random order among those of"
+  echo "every benchmark, so that a slow spell of this shared machine falls on"
+  echo "floors and kernels alike. Each ratio compares two times from this one"
+  echo "run: the best of each benchmark's nine, then their medians. Noise only"
+  echo "adds time, so the best times are the steadier comparison; even so, two"
+  echo "runs minutes apart differ by up to a third. The floor copies x into y and"
+  echo "reads x at every member position; the scatter floor also writes y at"
+  echo "every member position, which every projection does."
   echo
   echo "## Kernels (Google Benchmark), as ratios"
   echo
