@@ -98,6 +98,7 @@ CONETOOLS_LANE_WIDTH("avx512f") void sqrtInLanes(Lanes<8>::Vector &a)
 {
     __asm__("vsqrtpd %0, %0" : "+v"(a));
 }
+
 // Lane i's sign bit as bit i: for a comparison's mask, which lanes hold.
 // GCC otherwise tests the lanes one by one, with a branch for each.
 __attribute__((always_inline)) inline int laneSigns(const Lanes<2>::Mask &a)
