@@ -35,8 +35,9 @@ inline double absolute(double value)
     return value >= 0 ? value : -value;
 }
 
-// Doubles in a 4,096-byte page.
-constexpr size_t pageDoubles = 4096 / sizeof(double);
+// A page, in bytes and in doubles.
+constexpr uintptr_t pageBytes = 4096;
+constexpr size_t pageDoubles = pageBytes / sizeof(double);
 
 // The scratch with memberValues moved forward, by less than the page of
 // room maxNormScratchSize adds, to the same place within a page as y at
@@ -51,7 +52,7 @@ inline MaxNormScratch placedLike(const MaxNormScratch &scratch, const GroupLayou
     if (groupSize(layout, g) == 0)
         return scratch;
     const uintptr_t first = reinterpret_cast<uintptr_t>(y + layout.groupMembers[layout.groupStart[g]]);
-    const uintptr_t offset = (first - reinterpret_cast<uintptr_t>(scratch.memberValues)) % 4096;
+    const uintptr_t offset = (first - reinterpret_cast<uintptr_t>(scratch.memberValues)) % pageBytes;
     if (offset % sizeof(double) != 0)
         return scratch;
     return MaxNormScratch{scratch.memberValues + offset / sizeof(double), scratch.magnitudes};
