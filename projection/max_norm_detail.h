@@ -102,6 +102,10 @@ struct GatheredGroup {
     int32_t k;        // member positions of the group
     double largest;   // largest magnitude, NaN members skipped; -inf when there is none
     double sum;       // magnitudes summed in no set order (an estimate, not the level's sum)
+    // The largest magnitude of each of the eight lanes of the AVX-512 pass,
+    // summed: each lane reads its own members, so these are eight of the
+    // group's magnitudes. -inf without that pass.
+    double laneLargestSum;
     bool searched;    // level is the documented search's outcome (for a group outside without NaN)
     Level level;
     bool inside(double t) const { return !(largest > t); }
@@ -162,9 +166,9 @@ inline void gatherMembers(const double *x, const int32_t *members, int32_t first
     gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum);
 }
 
-// gatherMembers on the widest path there is.
-void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
-                         double &largest, double &sum);
+// gatherMembers from first on, into group, on the widest path there is.
+void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, double *memberValues,
+                         GatheredGroup &group);
 
 // Smaller groups are gathered without the search: their sort costs little,
 // and a branch that breaks off at a random place costs them more (10,000
@@ -177,7 +181,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
     const int32_t *members = layout.groupMembers + layout.groupStart[g];
     const int32_t k = groupSize(layout, g);
     const double t = x[layout.n + g];
-    GatheredGroup group{k, -HUGE_VAL, 0.0, false, Level{false, 0.0, 0.0}};
+    GatheredGroup group{k, -HUGE_VAL, 0.0, -HUGE_VAL, false, Level{false, 0.0, 0.0}};
     if (k < searchWhileGatheringFrom) {
         gatherMembers(x, members, 0, k, memberValues, group.largest, group.sum);
         return group;
@@ -206,7 +210,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
             group.searched =
                 gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest, group.sum, magnitude);
             if (!group.searched)
-                gatherMembersOnPath(x, members, rest, k, memberValues, group.largest, group.sum);
+                gatherMembersOnPath(x, members, rest, memberValues, group);
             group.level = Level{true, c, previous};
             return group;
         }
@@ -223,7 +227,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
             group.level = Level{true, c, previous};
         return group;
     }
-    gatherMembersOnPath(x, members, i, k, memberValues, group.largest, group.sum);
+    gatherMembersOnPath(x, members, i, memberValues, group);
     return group;
 }
 

@@ -19,9 +19,10 @@ namespace {
 // needs an order; a NaN magnitude loses each maximum as in the scalar
 // pass, and makes the sum NaN). Returns where it stopped.
 __attribute__((target("avx512f"))) int32_t gatherEightsWithAvx512(const double *x, const int32_t *members,
-                                                                   int32_t first, int32_t k, double *memberValues,
-                                                                   double &largest, double &sum)
+                                                                   int32_t first, double *memberValues,
+                                                                   GatheredGroup &group)
 {
+    const int32_t k = group.k;
     typedef Lanes<8>::Vector Vector;
     Vector largestLanes = Vector{} - HUGE_VAL, sumLanes = {};
     int32_t i = first;
@@ -37,22 +38,23 @@ __attribute__((target("avx512f"))) int32_t gatherEightsWithAvx512(const double *
     // The caller's scalar code would run slowly with the upper halves of the
     // registers left in use (see keepAboveWithAvx512).
     _mm256_zeroupper();
-    largest = larger(largestOfLanes.largest(), largest);
-    sum += sumOfLanes.sum();
+    group.largest = larger(largestOfLanes.largest(), group.largest);
+    group.sum += sumOfLanes.sum();
+    group.laneLargestSum = largestOfLanes.sum();
     return i;
 }
 #endif
 
 }  // namespace
 
-void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
-                         double &largest, double &sum)
+void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, double *memberValues,
+                         GatheredGroup &group)
 {
 #if CONETOOLS_LANES
     if (activeInstructionSet() == InstructionSet::avx512)
-        first = gatherEightsWithAvx512(x, members, first, k, memberValues, largest, sum);
+        first = gatherEightsWithAvx512(x, members, first, memberValues, group);
 #endif
-    gatherMembers(x, members, first, k, memberValues, largest, sum);
+    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sum);
 }
 
 }  // namespace detail
