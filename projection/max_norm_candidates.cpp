@@ -459,11 +459,10 @@ void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, cons
     }
     if (!(threshold < group.largest))
         threshold = -HUGE_VAL;
-    // The average of t with the lanes' eight largest is often far higher
-    // (for 1,000 normally distributed members, about 2.3 against 1.6,
-    // keeping a fifth as many candidates). A lane that read no member
-    // leaves it -inf.
-    const double fromLanes = justBelow((t + group.laneLargestSum) / 9.0);
+    // The average of t with the lanes' largest is often far higher: for
+    // 1,000 normally distributed members, about 2.3 with eight lanes against
+    // 1.6, keeping a fifth as many candidates.
+    const double fromLanes = justBelow((t + group.laneLargestSum) / (group.lanes + 1.0));
     if (fromLanes > threshold && fromLanes < group.largest)
         threshold = fromLanes;
 

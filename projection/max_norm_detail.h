@@ -102,10 +102,12 @@ struct GatheredGroup {
     int32_t k;        // member positions of the group
     double largest;   // largest magnitude, NaN members skipped; -inf when there is none
     double sum;       // magnitudes summed in no set order (an estimate, not the level's sum)
-    // The largest magnitude of each of the eight lanes of the AVX-512 pass,
-    // summed: each lane reads its own members, so these are eight of the
-    // group's magnitudes. -inf without that pass.
+    // The largest magnitude of each lane of the out-of-order pass (eight
+    // with AVX-512, else four), summed: each lane reads its own members, so
+    // these are `lanes` of the group's magnitudes. A lane that read none
+    // makes the sum -inf.
     double laneLargestSum;
+    int32_t lanes;
     bool searched;    // level is the documented search's outcome (for a group outside without NaN)
     Level level;
     bool inside(double t) const { return !(largest > t); }
@@ -118,12 +120,14 @@ struct GatheredGroup {
 // order), so that the loads of the members overlap rather than wait on one
 // chain of additions. fabs differs from absolute() only in the sign of a
 // zero or a NaN, which no comparison here can see.
+// laneLargestSum is set to the four maxima summed (see GatheredGroup).
 // With stopAbove, it stops after the four (or, at the end, the one) that
 // hold a magnitude above below, with first moved past them, and returns
 // false; it returns true when it took all.
 template <bool stopAbove>
 inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t &first, int32_t k,
-                               double *memberValues, double &largest, double &sum, double below = 0.0)
+                               double *memberValues, double &largest, double &sum, double &laneLargestSum,
+                               double below = 0.0)
 {
     double largest0 = largest, largest1 = -HUGE_VAL, largest2 = -HUGE_VAL, largest3 = -HUGE_VAL;
     double sum0 = sum, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
@@ -156,14 +160,15 @@ inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t 
     }
     largest = larger(larger(largest0, largest1), larger(largest2, largest3));
     sum = (sum0 + sum1) + (sum2 + sum3);
+    laneLargestSum = (largest0 + largest1) + (largest2 + largest3);
     first = i;
     return atMost;
 }
 
 inline void gatherMembers(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
-                          double &largest, double &sum)
+                          double &largest, double &sum, double &laneLargestSum)
 {
-    gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum);
+    gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum, laneLargestSum);
 }
 
 // gatherMembers from first on, into group, on the widest path there is.
@@ -181,9 +186,9 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
     const int32_t *members = layout.groupMembers + layout.groupStart[g];
     const int32_t k = groupSize(layout, g);
     const double t = x[layout.n + g];
-    GatheredGroup group{k, -HUGE_VAL, 0.0, -HUGE_VAL, false, Level{false, 0.0, 0.0}};
+    GatheredGroup group{k, -HUGE_VAL, 0.0, -HUGE_VAL, 4, false, Level{false, 0.0, 0.0}};
     if (k < searchWhileGatheringFrom) {
-        gatherMembers(x, members, 0, k, memberValues, group.largest, group.sum);
+        gatherMembers(x, members, 0, k, memberValues, group.largest, group.sum, group.laneLargestSum);
         return group;
     }
 
@@ -207,8 +212,8 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
             // Settled at l = i - 1, as long as none after m_i exceeds it.
             group.sum = s + magnitude;  // the magnitudes read so far
             int32_t rest = i + 1;
-            group.searched =
-                gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest, group.sum, magnitude);
+            group.searched = gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest, group.sum,
+                                                      group.laneLargestSum, magnitude);
             if (!group.searched)
                 gatherMembersOnPath(x, members, rest, memberValues, group);
             group.level = Level{true, c, previous};

@@ -41,6 +41,7 @@ __attribute__((target("avx512f"))) int32_t gatherEightsWithAvx512(const double *
     group.largest = larger(largestOfLanes.largest(), group.largest);
     group.sum += sumOfLanes.sum();
     group.laneLargestSum = largestOfLanes.sum();
+    group.lanes = 8;
     return i;
 }
 #endif
@@ -51,10 +52,14 @@ void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first,
                          GatheredGroup &group)
 {
 #if CONETOOLS_LANES
-    if (activeInstructionSet() == InstructionSet::avx512)
+    if (activeInstructionSet() == InstructionSet::avx512) {
         first = gatherEightsWithAvx512(x, members, first, memberValues, group);
+        double tailLargestSum;  // the eight lanes' bound is kept
+        gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sum, tailLargestSum);
+        return;
+    }
 #endif
-    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sum);
+    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sum, group.laneLargestSum);
 }
 
 }  // namespace detail
