@@ -19,7 +19,7 @@
 MODULES = boxclamp ballshrink pairstash
 
 boxclamp_ENTRY = projection/boxclamp.cpp projection/projection_entry.cpp
-boxclamp_KERNEL = projection/max_norm_rule.cpp projection/max_norm_sorted.cpp projection/max_norm_candidates.cpp projection/max_norm_gather.cpp projection/magnitude_heap.cpp projection/max_norm_lanes.cpp projection/instruction_sets.cpp projection/layout_check.cpp
+boxclamp_KERNEL = projection/max_norm_rule.cpp projection/max_norm_sorted.cpp projection/max_norm_candidates.cpp projection/max_norm_gather.cpp projection/magnitude_heap.cpp projection/magnitude_sort.cpp projection/max_norm_lanes.cpp projection/instruction_sets.cpp projection/layout_check.cpp
 
 ballshrink_ENTRY = projection/ballshrink.cpp projection/projection_entry.cpp
 ballshrink_KERNEL = projection/euclidean_rule.cpp projection/euclidean_lanes.cpp projection/instruction_sets.cpp projection/layout_check.cpp

@@ -22,7 +22,9 @@ namespace {
 
 using namespace conetools;
 
-enum Values { randomValues = 0, equalValues = 1, sortedValues = 2 };
+// nearlyEqualValues: 1 + 0.001 |N(0, 1)| with bounds 0, so that nearly
+// every member is clipped and no threshold drops a candidate.
+enum Values { randomValues = 0, equalValues = 1, sortedValues = 2, nearlyEqualValues = 3 };
 
 // G groups of k members each over n = G * k shuffled variables.
 struct Problem {
@@ -39,13 +41,16 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
     std::normal_distribution<double> normal;
     const int32_t n = G * k;
     for (int32_t i = 0; i < n; ++i)
-        problem.x.push_back(values == randomValues ? normal(random) : values == equalValues ? 1.0 : n - i);
+        problem.x.push_back(values == randomValues        ? normal(random)
+                            : values == nearlyEqualValues ? 1 + 0.001 * std::fabs(normal(random))
+                            : values == equalValues       ? 1.0
+                                                          : n - i);
     for (int32_t g = 0; g < G; ++g)
         problem.x.push_back(values == randomValues ? normal(random) : 0.0);
     problem.groupMembers.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         problem.groupMembers[static_cast<size_t>(i)] = i;
-    if (values == randomValues)
+    if (values == randomValues || values == nearlyEqualValues)
         std::shuffle(problem.groupMembers.begin(), problem.groupMembers.end(), random);
     for (int32_t g = 0; g <= G; ++g)
         problem.groupStart.push_back(g * k);
@@ -312,7 +317,7 @@ BENCHMARK_TEMPLATE(BM_Boxclamp, false)->Apply(projectionLayouts)->Apply(growingG
 BENCHMARK_TEMPLATE(BM_Boxclamp, true)->Args({1, 100000, equalValues})->Args({1, 100000, sortedValues})
     ->Apply(growingGroups)->Iterations(1)->Apply(withLeast);
 BENCHMARK(BM_BoxclampLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
-    ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {1000}, {randomValues, nearlyEqualValues}, {0, 1, 2}})
     ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts)->Apply(withLeast);
 BENCHMARK(BM_BoxclampLeast)->Args({1, 100000, equalValues})->Apply(withLeast);

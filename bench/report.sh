@@ -21,6 +21,7 @@ paths=(SSE2 AVX2 AVX-512)
 for p in 0 1 2; do
   row "boxclamp, 10,000 groups of 10, ${paths[$p]}" "BM_BoxclampLanes/10000/10/0/$p" "BM_Floor/10000/10/0" floor
   row "boxclamp, 100 groups of 1,000, ${paths[$p]}" "BM_BoxclampLanes/100/1000/0/$p" "BM_Floor/100/1000/0" floor
+  row "boxclamp, 100 groups of 1,000 nearly equal, ${paths[$p]}" "BM_BoxclampLanes/100/1000/3/$p" "BM_Floor/100/1000/0" floor
   row "boxclamp, one group of 100,000 equal, ${paths[$p]}" "BM_BoxclampLanes/1/100000/1/$p" "BM_Floor/1/100000/1" floor
   row "boxclamp, one group of 100,000 sorted, ${paths[$p]}" "BM_BoxclampLanes/1/100000/2/$p" "BM_Floor/1/100000/2" floor
 done

@@ -14,8 +14,10 @@ void siftDown(double *values, int32_t count, int32_t position)
         int32_t child = 2 * position + 1;
         if (child >= count)
             break;
-        if (child + 1 < count && values[child + 1] > values[child])
-            ++child;
+        // The larger child by arithmetic, not a branch: which one it is is
+        // as good as random, and a mispredicted branch costs more.
+        if (child + 1 < count)
+            child += values[child + 1] > values[child];
         if (!(values[child] > moving))
             break;
         values[position] = values[child];

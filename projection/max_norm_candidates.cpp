@@ -31,6 +31,7 @@
 #include "instruction_sets.h"
 #include "lanes.h"
 #include "magnitude_heap.h"
+#include "magnitude_sort.h"
 #include "max_norm_detail.h"
 
 #if CONETOOLS_LANES
@@ -227,7 +228,13 @@ void sumCandidates(const double *values, Candidates &kept)
 // Raises the threshold to the average of the candidates with t, a few times,
 // dropping the candidates that fall below it; stops when none would drop.
 // largest is the largest magnitude, which must be among the candidates.
-void narrowCandidates(double t, double largest, double *values, Candidates &kept)
+// Returns true when it stopped because every candidate lies above their
+// average A with t: then the search reads nearly all of them. (Were a
+// prefix l of them to pass before the last, its level c_l would exceed the
+// next candidate, so every candidate after l, each above A; and then
+// (count + 1) A = (l + 2) c_l + the rest > (count + 1) A. Only the
+// roundings, which the slack covers, let it stop a little early.)
+bool narrowCandidates(double t, double largest, double *values, Candidates &kept)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
@@ -236,8 +243,10 @@ void narrowCandidates(double t, double largest, double *values, Candidates &kept
         const double raised = justBelow((t + kept.sum) / (static_cast<double>(kept.count) + 1));
         // The largest magnitude is always kept, so the compaction below
         // never empties the candidates (a rounded estimate may overshoot).
-        if (!(raised > threshold) || !(raised < largest) || !(kept.smallest <= raised))
-            return;
+        if (!(raised < largest))
+            return false;
+        if (!(raised > threshold) || !(kept.smallest <= raised))
+            return kept.smallest > raised;
         threshold = raised;
 
         int32_t count = 0;
@@ -246,15 +255,52 @@ void narrowCandidates(double t, double largest, double *values, Candidates &kept
         keepAboveOnPath(values, kept.count, threshold, values, count, lane);
         kept = Candidates{count, false, lane.nextBelow, lane.summed, lane.sum, lane.smallest};
     }
+    return false;
 }
 
-// Candidates popped from a heap, then the largest magnitude left out.
+// Candidates popped from a heap, then the largest magnitude left out. A pop
+// waits on each level of the heap in turn, which adds up when the level lies
+// deep among many candidates (large groups of nearly equal magnitudes, say):
+// after `pops` pops the rest are sorted in one go and read in order. The
+// sort costs about as much as a sixteenth of them popped, so a search that
+// stops soon after the sort pays at most about twice what the heap costs.
 struct HeapOrder {
-    double *values;
-    int32_t remaining;
+    double *values;     // the heap (unbuilt when pops is 0), then from `next` on the rest in order
+    int32_t remaining;  // candidates not yet taken
     double nextBelow;
-    double take() { return popLargestMagnitude(values, remaining); }
-    double peek() const { return remaining > 0 ? values[0] : nextBelow; }
+    double *spare;      // room for `remaining` values, for the sort
+    int32_t popsLeft;   // pops before the sort; -1 once sorted
+    int32_t next = 0;
+
+    // Fewer candidates than sortFrom are only popped: below that, the
+    // sort's fixed cost (clearing and summing its counts) outweighs the pops.
+    static constexpr int32_t sortFrom = 32;
+
+    // How many to pop before the sort: none when the search will read nearly
+    // all of them.
+    static int32_t popsBeforeSort(int32_t count, bool deep)
+    {
+        return count < sortFrom ? count : deep ? 0 : 16 + count / 16;
+    }
+
+    HeapOrder(double *heap, int32_t count, double below, double *room, int32_t pops)
+        : values(heap), remaining(count), nextBelow(below), spare(room), popsLeft(pops)
+    {
+    }
+    double take()
+    {
+        if (popsLeft > 0) {
+            --popsLeft;
+            return popLargestMagnitude(values, remaining);
+        }
+        if (popsLeft == 0) {
+            sortMagnitudesDescending(values, remaining, spare);
+            popsLeft = -1;
+        }
+        --remaining;
+        return values[next++];
+    }
+    double peek() const { return remaining > 0 ? values[next] : nextBelow; }
 };
 
 // clipGroup for a group without NaN members whose cutoff exceeds c: no
@@ -404,9 +450,10 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
 }
 
 // The search over the candidates; true when it settled the group, which it
-// always does when they are everything.
+// always does when they are everything. deep: the search will read nearly
+// all of them (see narrowCandidates).
 bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                      double *values, const Candidates &kept, int32_t k)
+                      double *values, const Candidates &kept, int32_t k, bool deep)
 {
     const double t = layout.x[layout.n + g];
     const int32_t length = kept.everything ? k : kept.count;
@@ -416,8 +463,11 @@ bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const dou
         SortedOrder order{values, 0, kept.count, kept.nextBelow};
         level = searchLevel(t, length, order);
     } else if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
-        buildMagnitudeHeap(values, kept.count);
-        HeapOrder order{values, kept.count, kept.nextBelow};
+        // A search that reads nearly all of them sorts them at once.
+        const int32_t pops = HeapOrder::popsBeforeSort(kept.count, deep);
+        if (pops > 0)
+            buildMagnitudeHeap(values, kept.count);
+        HeapOrder order(values, kept.count, kept.nextBelow, values + kept.count, pops);
         level = searchLevel(t, length, order);
     }
     if (!level.found && !kept.everything)
@@ -467,13 +517,12 @@ void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, cons
         threshold = fromLanes;
 
     Candidates kept = collectCandidates(scratch.memberValues, k, threshold, values);
-    if (kept.count > networkSize)
-        narrowCandidates(t, group.largest, values, kept);
-    if (searchCandidates(layout, g, y, scratch.memberValues, values, kept, k))
+    const bool deep = kept.count > networkSize && narrowCandidates(t, group.largest, values, kept);
+    if (searchCandidates(layout, g, y, scratch.memberValues, values, kept, k, deep))
         return;
     // The threshold was above the level after all: search everything.
     kept = collectCandidates(scratch.memberValues, k, -HUGE_VAL, values);
-    searchCandidates(layout, g, y, scratch.memberValues, values, kept, k);
+    searchCandidates(layout, g, y, scratch.memberValues, values, kept, k, false);
 }
 
 }  // namespace detail

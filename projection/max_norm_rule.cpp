@@ -14,8 +14,9 @@ MaxNormScratchSize maxNormScratchSize(int32_t largestGroup)
     const size_t k = largestGroup > 0 ? static_cast<size_t>(largestGroup) : 0;
     // memberValues holds the k members, from a place within its first page
     // of doubles (see placedLike); magnitudes the k magnitudes, the appended
-    // 0, and the places the sorting network pads with -inf.
-    return MaxNormScratchSize{k + detail::pageDoubles, k + 1 + detail::networkSize};
+    // 0, and either the places the sorting network pads with -inf or as
+    // many again as room for sorting them.
+    return MaxNormScratchSize{k + detail::pageDoubles, 2 * (k + 1) + detail::networkSize};
 }
 
 void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &work)

@@ -32,7 +32,7 @@ GeneratedGroup generate(std::mt19937_64 &random)
     std::uniform_int_distribution<int> sizeChoice(0, 3);
     const int sizes[] = {1, 2, 17, 3000};
     const int32_t n = std::uniform_int_distribution<int32_t>(1, sizes[sizeChoice(random)])(random);
-    std::uniform_int_distribution<int> style(0, 6);
+    std::uniform_int_distribution<int> style(0, 7);
     std::normal_distribution<double> normal;
     const int valueStyle = style(random);
     std::vector<double> palette = {0.0, -0.0, 1.0, -1.0, 2.5, 3.0, -3.0, 1e-300, 1e300, HUGE_VAL, -HUGE_VAL};
@@ -47,6 +47,10 @@ GeneratedGroup generate(std::mt19937_64 &random)
         case 3: value = 4.0; break;                                           // all equal
         case 4: value = static_cast<double>(n - i); break;                    // sorted
         case 5: value = normal(random); break;                                // as in the benchmarks
+        case 6:  // nearly equal, so the level lies below nearly all; some differ only in their last bits
+            value = random() % 2 == 0 ? 1 + 0.001 * normal(random)
+                                      : 1 + static_cast<double>(random() % 1000000) * 0x1p-52;
+            break;
         default: value = (i % 7 == 0 ? -1 : 1) * std::ldexp(1.0, static_cast<int>(i % 60) - 30); break;
         }
         group.x.push_back(value);

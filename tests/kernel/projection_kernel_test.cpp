@@ -4,11 +4,14 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../../projection/magnitude_sort.h"
 #include "../../projection/max_norm_detail.h"
 #include "../support/case_table.h"
 #include "../support/max_norm_work.h"
@@ -196,6 +199,38 @@ TEST(MaxNormSort, LopsidedInputsFitASmallStack)
     pthread_join(thread, &result);
     pthread_attr_destroy(&attributes);
     EXPECT_NE(result, nullptr);
+}
+
+// The linear sort of magnitudes against a comparison sort, bit for bit: the
+// extremes of the range, ties, and values that differ only in one byte
+// (which decides one pass, while the passes over shared bytes are skipped).
+TEST(MaxNormSort, MagnitudesSortByTheirBits)
+{
+    std::mt19937_64 random(17);
+    const std::vector<double> extremes = {0.0, 4.9e-324, DBL_MIN, 1.0, std::nextafter(1.0, 2.0), DBL_MAX, HUGE_VAL};
+    std::vector<std::vector<double>> cases = {{}, {3.0}, extremes, {2.0, 2.0, 2.0}};
+    for (int byte = 0; byte < 8; ++byte) {
+        std::vector<double> values;
+        // Below the sign bit: magnitudes only.
+        const uint64_t digits = byte == 7 ? 128 : 256;
+        for (int i = 0; i < 300; ++i)
+            values.push_back(detail::doubleOf(0x3ff0000000000000ULL ^ ((random() % digits) << (8 * byte))));
+        cases.push_back(values);
+    }
+    std::vector<double> mixed;
+    for (int i = 0; i < 3000; ++i) {
+        const double nearOne = 1.0 + 0.001 * static_cast<double>(random() % 1000);
+        mixed.push_back(i % 3 == 0 ? extremes[random() % extremes.size()]
+                                   : std::ldexp(nearOne, static_cast<int>(random() % 40) - 20));
+    }
+    cases.push_back(mixed);
+    for (const std::vector<double> &input : cases) {
+        std::vector<double> values = input, spare(input.size()), expected = input;
+        std::sort(expected.begin(), expected.end(), std::greater<double>());
+        detail::sortMagnitudesDescending(values.data(), static_cast<int32_t>(values.size()), spare.data());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(bitsOf(values[i]), bitsOf(expected[i])) << "index " << i << " of " << values.size();
+    }
 }
 
 }  // namespace

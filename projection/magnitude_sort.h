@@ -1,0 +1,19 @@
+// Sorts magnitudes that hold no NaN into non-increasing order in time linear
+// in their count, for a search that turns out to need most of a heap's
+// contents: popping them one at a time waits on every level of the heap.
+#ifndef PROJECTION_MAGNITUDE_SORT_H
+#define PROJECTION_MAGNITUDE_SORT_H
+
+#include <stdint.h>
+
+namespace conetools {
+namespace detail {
+
+// Sorts values[0 .. count-1] (sign bits clear, as fabs leaves them; no NaN)
+// into non-increasing order, using spare[0 .. count-1] as room.
+void sortMagnitudesDescending(double *values, int32_t count, double *spare);
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
