@@ -59,7 +59,7 @@ constexpr double sumErrorPerTerm = 0x1p-50;
 // group that keeps dropping after that is left to the heap.
 constexpr int narrowingRounds = 4;
 
-static_assert(networkSize == 8, "sortFewCandidates below is written for 8 places");
+static_assert(networkSize == 16, "sortFewCandidates below is written for 16 places");
 
 // A little below a level estimate, so that a magnitude equal to the true
 // level stays a candidate. An infinite level stays so.
@@ -358,24 +358,61 @@ inline void orderPair(double &first, double &second)
     first = high;
 }
 
+// Puts v[0 .. 7] into non-increasing order with a fixed network of 19
+// comparisons.
+inline void sortEight(double *v)
+{
+    orderPair(v[0], v[2]); orderPair(v[1], v[3]); orderPair(v[4], v[6]); orderPair(v[5], v[7]);
+    orderPair(v[0], v[4]); orderPair(v[1], v[5]); orderPair(v[2], v[6]); orderPair(v[3], v[7]);
+    orderPair(v[0], v[1]); orderPair(v[2], v[3]); orderPair(v[4], v[5]); orderPair(v[6], v[7]);
+    orderPair(v[2], v[4]); orderPair(v[3], v[5]);
+    orderPair(v[1], v[4]); orderPair(v[3], v[6]);
+    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]);
+}
+
+// Merges two runs of eight in non-increasing order, v[0 .. 7] and
+// v[8 .. 15], with the 25 comparisons of an odd-even merge.
+inline void mergeEights(double *v)
+{
+    orderPair(v[0], v[8]); orderPair(v[4], v[12]); orderPair(v[4], v[8]);
+    orderPair(v[2], v[10]); orderPair(v[6], v[14]); orderPair(v[6], v[10]);
+    orderPair(v[2], v[4]); orderPair(v[6], v[8]); orderPair(v[10], v[12]);
+    orderPair(v[1], v[9]); orderPair(v[5], v[13]); orderPair(v[5], v[9]);
+    orderPair(v[3], v[11]); orderPair(v[7], v[15]); orderPair(v[7], v[11]);
+    orderPair(v[3], v[5]); orderPair(v[7], v[9]); orderPair(v[11], v[13]);
+    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]); orderPair(v[7], v[8]);
+    orderPair(v[9], v[10]); orderPair(v[11], v[12]); orderPair(v[13], v[14]);
+}
+
 // Sorts up to networkSize candidates into non-increasing order with a fixed
-// network of 19 comparisons, so that no branch depends on their values or
-// count: the places after them hold -inf meanwhile.
+// network (19 comparisons for up to eight, 63 for up to sixteen), so that no
+// branch depends on their values: the places after them hold -inf meanwhile.
 void sortFewCandidates(double *values, int32_t count)
 {
     double *padding = values + count;
-    padding[0] = padding[1] = padding[2] = padding[3] = -HUGE_VAL;
-    padding[4] = padding[5] = padding[6] = padding[7] = -HUGE_VAL;
-    double v0 = values[0], v1 = values[1], v2 = values[2], v3 = values[3];
-    double v4 = values[4], v5 = values[5], v6 = values[6], v7 = values[7];
-    orderPair(v0, v2); orderPair(v1, v3); orderPair(v4, v6); orderPair(v5, v7);
-    orderPair(v0, v4); orderPair(v1, v5); orderPair(v2, v6); orderPair(v3, v7);
-    orderPair(v0, v1); orderPair(v2, v3); orderPair(v4, v5); orderPair(v6, v7);
-    orderPair(v2, v4); orderPair(v3, v5);
-    orderPair(v1, v4); orderPair(v3, v6);
-    orderPair(v1, v2); orderPair(v3, v4); orderPair(v5, v6);
-    values[0] = v0; values[1] = v1; values[2] = v2; values[3] = v3;
-    values[4] = v4; values[5] = v5; values[6] = v6; values[7] = v7;
+#pragma GCC unroll 16
+    for (int i = 0; i < networkSize; ++i)
+        padding[i] = -HUGE_VAL;
+    double v[networkSize];
+    if (count <= 8) {
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i)
+            v[i] = values[i];
+        sortEight(v);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i)
+            values[i] = v[i];
+        return;
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+        v[i] = values[i];
+    sortEight(v);
+    sortEight(v + 8);
+    mergeEights(v);
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+        values[i] = v[i];
 }
 
 // Two doubles, and the masks their comparisons give.

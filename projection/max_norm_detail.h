@@ -27,7 +27,7 @@ namespace detail {
 // Room past a group's magnitudes that the sorting network of a few
 // candidates fills with -inf, so that it runs without branches on their
 // count; it sorts up to this many.
-constexpr int32_t networkSize = 8;
+constexpr int32_t networkSize = 16;
 
 // value when value >= 0, else -value: absolute(-0.0) is -0.0, a NaN stays NaN.
 inline double absolute(double value)
