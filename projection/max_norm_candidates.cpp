@@ -14,7 +14,8 @@
 //    left out (which the last candidate is tested against), are all the
 //    search reads.
 // 3. The candidates are put in non-increasing order (a sorting network for
-//    a few, a heap for many, nothing when they came in order), and the same
+//    a few, a heap for many, a sort by their bits when the search reads
+//    most of many, nothing when they came in order), and the same
 //    search runs over them: the running sum adds the same values in the
 //    same order as over the sorted magnitudes (equal values in any order,
 //    and +0 and -0 add alike), so level and cutoff carry the same bits.
@@ -231,9 +232,10 @@ void sumCandidates(const double *values, Candidates &kept)
 // Returns true when it stopped because every candidate lies above their
 // average A with t: then the search reads nearly all of them. (Were a
 // prefix l of them to pass before the last, its level c_l would exceed the
-// next candidate, so every candidate after l, each above A; and then
-// (count + 1) A = (l + 2) c_l + the rest > (count + 1) A. Only the
-// roundings, which the slack covers, let it stop a little early.)
+// next candidate, so every candidate after l, and each of those exceeds A;
+// then (count + 1) A = t + their sum = (l + 2) c_l + the count - 1 - l
+// after l, all of which exceed A: a contradiction. Only the roundings,
+// within the slack, let it stop a little early.)
 bool narrowCandidates(double t, double largest, double *values, Candidates &kept)
 {
     double threshold = -HUGE_VAL;
