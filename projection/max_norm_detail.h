@@ -303,6 +303,10 @@ void projectAtLevel(const GroupLayout &layout, int32_t g, double *y, const doubl
 // The documented search: all k magnitudes and the 0, sorted.
 void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k);
 
+// The same outcome for a group with a NaN magnitude, from the documented
+// sort's arrangement only as far as the search reads it.
+void projectWithNaN(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k);
+
 // The same outcome for a group outside the cone without NaN magnitudes,
 // from the magnitudes that can decide its level.
 void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,

@@ -26,7 +26,7 @@ void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const 
     if (group.inside(layout.x[layout.n + g]))
         detail::copyGroup(layout, g, y, scratch.memberValues);
     else if (group.anyNaN())
-        detail::projectSorted(layout, g, y, scratch, group.k);
+        detail::projectWithNaN(layout, g, y, scratch, group.k);
     else if (group.searched)
         detail::projectAtLevel(layout, g, y, scratch.memberValues, group.level);
     else

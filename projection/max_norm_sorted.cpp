@@ -2,7 +2,12 @@
 // non-increasing order by the documented quicksort, then searched prefix by
 // prefix. Its pivot and scan steps are kept exactly, since they decide where
 // a NaN magnitude lands, and so the outcome of a group that holds one; the
-// faster candidate search reproduces these bits for every other group.
+// faster candidate search reproduces these bits for every other group, and
+// projectWithNaN for groups with a NaN, running those steps only where a
+// NaN is.
+#include <math.h>
+
+#include "magnitude_sort.h"
 #include "max_norm_detail.h"
 
 namespace conetools {
@@ -48,6 +53,69 @@ void quickSort(double *values, int32_t lo, int32_t hi)
     }
 }
 
+namespace {
+
+// The search over magnitudes[0 .. k] in the documented arrangement, and the
+// group's outcome.
+void searchArranged(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k)
+{
+    SortedOrder order{scratch.magnitudes, 0, k + 1, 0.0};
+    const Level level = searchLevel(layout.x[layout.n + g], k, order);
+    if (level.found)
+        clipGroup(layout, g, y, scratch.memberValues, level.c, level.cutoff);
+    else
+        zeroGroup(layout, g, y);
+}
+
+bool holdsNaN(const double *values, int32_t lo, int32_t hi)
+{
+    for (int32_t i = lo; i <= hi; ++i)
+        if (values[i] != values[i])
+            return true;
+    return false;
+}
+
+// values[lo..hi], which hold no NaN, into non-increasing order: what the
+// documented quicksort gives them, save the order among equal values.
+void sortWithoutNaN(double *values, int32_t lo, int32_t hi, double *spare)
+{
+    if (hi - lo < 32)
+        quickSort(values, lo, hi);
+    else
+        sortMagnitudesDescending(values + lo, hi - lo + 1, spare);
+}
+
+// The documented quicksort's arrangement of values[lo..hi] as far as the
+// search reads it: up to its first NaN. The search's running sum is NaN from
+// there on, so no later level passes, and what follows is never used.
+// Partitions whose range holds a NaN run the documented steps, which decide
+// where the NaN goes; a range without one is sorted by any means, since
+// equal values add alike (magnitudes are taken with fabs here, so that
+// there is no -0.0 to tell apart). On sorted or equal magnitudes the
+// documented sort is quadratic, and most of it goes into ranges past the
+// NaN or without one.
+void arrangeUpToNaN(double *values, int32_t lo, int32_t hi, double *spare)
+{
+    while (lo < hi) {
+        if (!holdsNaN(values, lo, hi)) {
+            sortWithoutNaN(values, lo, hi, spare);
+            return;
+        }
+        const int32_t q = partition(values, lo, hi);
+        if (holdsNaN(values, lo, q - 1)) {
+            hi = q - 1;
+            continue;
+        }
+        if (lo < q - 1)
+            sortWithoutNaN(values, lo, q - 1, spare);
+        if (values[q] != values[q])
+            return;
+        lo = q + 1;
+    }
+}
+
+}  // namespace
+
 void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k)
 {
     double *magnitudes = scratch.magnitudes;
@@ -55,12 +123,17 @@ void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNor
         magnitudes[i] = absolute(scratch.memberValues[i]);
     magnitudes[k] = 0.0;
     quickSort(magnitudes, 0, k);
-    SortedOrder order{magnitudes, 0, k + 1, 0.0};
-    const Level level = searchLevel(layout.x[layout.n + g], k, order);
-    if (level.found)
-        clipGroup(layout, g, y, scratch.memberValues, level.c, level.cutoff);
-    else
-        zeroGroup(layout, g, y);
+    searchArranged(layout, g, y, scratch, k);
+}
+
+void projectWithNaN(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k)
+{
+    double *magnitudes = scratch.magnitudes;
+    for (int32_t i = 0; i < k; ++i)
+        magnitudes[i] = fabs(scratch.memberValues[i]);
+    magnitudes[k] = 0.0;
+    arrangeUpToNaN(magnitudes, 0, k, magnitudes + k + 1);
+    searchArranged(layout, g, y, scratch, k);
 }
 
 }  // namespace detail
