@@ -3,6 +3,7 @@
 // the bits in reverse orders the values; no value is compared, so nothing
 // depends on how they happen to be arranged. Passes over a byte that every
 // value shares are skipped: magnitudes of one size share their top bytes.
+// Fewer than 64 values are sorted by insertion instead.
 #include "magnitude_sort.h"
 
 #include "bits.h"
@@ -23,12 +24,34 @@ inline uint32_t reversedDigit(uint64_t bits, int d)
     return static_cast<uint32_t>(buckets - 1) - static_cast<uint32_t>((bits >> (d * digitBits)) & (buckets - 1));
 }
 
+// Below this many values, the counts' fixed cost (clearing them and
+// summing 256 of them for each byte that differs) outweighs moving values
+// one place at a time.
+constexpr int32_t insertFewer = 64;
+
+// Insertion sort, for few values: each moves down past the smaller ones
+// before it.
+void sortByInsertion(double *values, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i) {
+        const double value = values[i];
+        int32_t j = i;
+        for (; j > 0 && values[j - 1] < value; --j)
+            values[j] = values[j - 1];
+        values[j] = value;
+    }
+}
+
 }  // namespace
 
 void sortMagnitudesDescending(double *values, int32_t count, double *spare)
 {
     if (count < 2)
         return;
+    if (count < insertFewer) {
+        sortByInsertion(values, count);
+        return;
+    }
     // How many values have each digit, for every digit position at once.
     uint32_t counts[digits][buckets];
     for (int d = 0; d < digits; ++d)

@@ -274,16 +274,9 @@ struct HeapOrder {
     int32_t popsLeft;   // pops before the sort; -1 once sorted
     int32_t next = 0;
 
-    // Fewer candidates than sortFrom are only popped: below that, the
-    // sort's fixed cost (clearing and summing its counts) outweighs the pops.
-    static constexpr int32_t sortFrom = 32;
-
     // How many to pop before the sort: none when the search will read nearly
     // all of them.
-    static int32_t popsBeforeSort(int32_t count, bool deep)
-    {
-        return count < sortFrom ? count : deep ? 0 : 16 + count / 16;
-    }
+    static int32_t popsBeforeSort(int32_t count, bool deep) { return deep ? 0 : 16 + count / 16; }
 
     HeapOrder(double *heap, int32_t count, double below, double *room, int32_t pops)
         : values(heap), remaining(count), nextBelow(below), spare(room), popsLeft(pops)

@@ -224,6 +224,7 @@ TEST(MaxNormSort, MagnitudesSortByTheirBits)
                                    : std::ldexp(nearOne, static_cast<int>(random() % 40) - 20));
     }
     cases.push_back(mixed);
+    cases.push_back(std::vector<double>(mixed.begin(), mixed.begin() + 63));  // sorted by insertion
     for (const std::vector<double> &input : cases) {
         std::vector<double> values = input, spare(input.size()), expected = input;
         std::sort(expected.begin(), expected.end(), std::greater<double>());
