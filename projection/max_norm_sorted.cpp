@@ -75,30 +75,20 @@ bool holdsNaN(const double *values, int32_t lo, int32_t hi)
     return false;
 }
 
-// values[lo..hi], which hold no NaN, into non-increasing order: what the
-// documented quicksort gives them, save the order among equal values.
-void sortWithoutNaN(double *values, int32_t lo, int32_t hi, double *spare)
-{
-    if (hi - lo < 32)
-        quickSort(values, lo, hi);
-    else
-        sortMagnitudesDescending(values + lo, hi - lo + 1, spare);
-}
-
 // The documented quicksort's arrangement of values[lo..hi] as far as the
 // search reads it: up to its first NaN. The search's running sum is NaN from
 // there on, so no later level passes, and what follows is never used.
 // Partitions whose range holds a NaN run the documented steps, which decide
-// where the NaN goes; a range without one is sorted by any means, since
-// equal values add alike (magnitudes are taken with fabs here, so that
-// there is no -0.0 to tell apart). On sorted or equal magnitudes the
-// documented sort is quadratic, and most of it goes into ranges past the
-// NaN or without one.
+// where the NaN goes. A range without one is sorted by any means: it ends
+// as the documented quicksort leaves it, save the order among equal values,
+// which add alike (magnitudes are taken with fabs here, so that there is no
+// -0.0 to tell apart). On sorted or equal magnitudes the documented sort is
+// quadratic, and most of it goes into ranges past the NaN or without one.
 void arrangeUpToNaN(double *values, int32_t lo, int32_t hi, double *spare)
 {
     while (lo < hi) {
         if (!holdsNaN(values, lo, hi)) {
-            sortWithoutNaN(values, lo, hi, spare);
+            sortMagnitudesDescending(values + lo, hi - lo + 1, spare);
             return;
         }
         const int32_t q = partition(values, lo, hi);
@@ -106,8 +96,7 @@ void arrangeUpToNaN(double *values, int32_t lo, int32_t hi, double *spare)
             hi = q - 1;
             continue;
         }
-        if (lo < q - 1)
-            sortWithoutNaN(values, lo, q - 1, spare);
+        sortMagnitudesDescending(values + lo, q - lo, spare);
         if (values[q] != values[q])
             return;
         lo = q + 1;
