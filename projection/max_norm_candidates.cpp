@@ -419,17 +419,6 @@ void sortFewCandidates(double *values, int32_t count)
         values[i] = v[i];
 }
 
-// Two doubles, and the masks their comparisons give.
-typedef double Pair __attribute__((vector_size(16)));
-typedef int64_t PairMask __attribute__((vector_size(16)));
-
-inline Pair loadPair(const double *values)
-{
-    Pair pair;
-    memcpy(&pair, values, sizeof pair);
-    return pair;
-}
-
 // searchLevel over many candidates, for when they came in non-increasing
 // order (equal or sorted magnitudes), checking that order as it goes: false
 // when they are not in it (the caller then orders them by a heap), else the
@@ -445,28 +434,14 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
     const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a candidate
     double s = 0.0;
     double places = 2.0;  // l + 2
-    // The block's tests run in pairs of lanes, each lane exactly the
-    // scalar test.
-    const Pair bound = {t, t};
-    Pair places01 = {2.0, 3.0}, places23 = {4.0, 5.0};
-    const Pair four = {4.0, 4.0};
     int32_t l = 0;
     while (l < length) {
-        if (l + 4 <= blocked) {
-            const Pair v01 = loadPair(values + l), v23 = loadPair(values + l + 2);
-            const Pair next01 = loadPair(values + l + 1), next23 = loadPair(values + l + 3);
-            const double s0 = s + v01[0], s1 = s0 + v01[1], s2 = s1 + v23[0], s3 = s2 + v23[1];
-            const Pair s01 = {s0, s1}, s23 = {s2, s3};
-            const PairMask settled = (next01 <= v01) & (next23 <= v23) & (bound + s01 < next01 * places01) &
-                                     (bound + s23 < next23 * places23);
-            if (settled[0] & settled[1]) {
-                s = s3;
-                l += 4;
-                places += 4.0;
-                places01 += four;
-                places23 += four;
-                continue;
-            }
+        double sum;
+        if (l + 4 <= blocked && fourLevelsFail(t, s, places, values + l, values + l + 1, sum)) {
+            s = sum;
+            l += 4;
+            places += 4.0;
+            continue;
         }
         const double current = values[l];
         const bool hasNext = l + 1 < count;

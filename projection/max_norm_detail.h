@@ -90,6 +90,33 @@ inline bool levelPasses(double t, double s, double places, double next, double &
     return c > 0 && c > next;
 }
 
+// Four levels in a row at once, for a search reading magnitudes in order:
+// level j adds current[j] to the running sum (s_j = s_{j-1} + current[j],
+// from s) and has next[j] next and places + j places. True when every
+// next[j] <= current[j] (in order; false with a NaN) and every level fails
+// for certain by the test of levelPasses; then sum is s_3. Otherwise the
+// caller takes the four one at a time. The tests run in pairs of lanes,
+// each lane exactly the scalar test; one branch for four levels makes a
+// long run of failing levels cost about its additions, whatever the code's
+// placement (one level at a time, with two taken branches each, the same
+// search ran 1.4 times slower after an unrelated change moved it).
+inline bool fourLevelsFail(double t, double s, double places, const double *current, const double *next,
+                           double &sum)
+{
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef int64_t PairMask __attribute__((vector_size(16)));
+    const double s0 = s + current[0], s1 = s0 + current[1], s2 = s1 + current[2], s3 = s2 + current[3];
+    const Pair bound = {t, t};
+    const Pair sums01 = {s0, s1}, sums23 = {s2, s3};
+    const Pair current01 = {current[0], current[1]}, current23 = {current[2], current[3]};
+    const Pair next01 = {next[0], next[1]}, next23 = {next[2], next[3]};
+    const Pair places01 = {places, places + 1.0}, places23 = {places + 2.0, places + 3.0};
+    const PairMask fail = (next01 <= current01) & (next23 <= current23) & (bound + sums01 < next01 * places01) &
+                          (bound + sums23 < next23 * places23);
+    sum = s3;
+    return fail[0] & fail[1];
+}
+
 // One pass over a group's members: their values (memberValues[0 .. k-1]),
 // the largest magnitude, which tells whether the group is inside, and the
 // magnitudes' sum, which is NaN exactly when a member is (magnitudes are
@@ -201,6 +228,24 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
     double places = 2.0;  // l + 2
     int32_t i = 1;
     for (; i < k; ++i) {
+        // Member i's level adds m_{i-1} and has m_i next: four at a time
+        // while they all fail for certain.
+        while (i + 4 <= k) {
+            const double values[4] = {x[members[i]], x[members[i + 1]], x[members[i + 2]], x[members[i + 3]]};
+            const double next[4] = {fabs(values[0]), fabs(values[1]), fabs(values[2]), fabs(values[3])};
+            const double current[4] = {previous, next[0], next[1], next[2]};
+            double sum;
+            if (!fourLevelsFail(t, s, places, current, next, sum))
+                break;
+            for (int j = 0; j < 4; ++j)
+                memberValues[i + j] = values[j];
+            s = sum;
+            places += 4.0;
+            previous = next[3];
+            i += 4;
+        }
+        if (i == k)
+            break;
         const double value = x[members[i]];
         const double magnitude = fabs(value);
         if (!(magnitude <= previous))

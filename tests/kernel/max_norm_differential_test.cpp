@@ -67,42 +67,107 @@ GeneratedGroup generate(std::mt19937_64 &random)
     for (int32_t p = 0; p < k; ++p)
         group.groupMembers.push_back(duplicates ? static_cast<int32_t>(random() % n) : p % n);
     // The bound: negative, zero or positive, around the level where the
-    // search passes at the first or at the last candidate, or within a few
-    // ulps of minus the magnitudes' sum, where the group turns to zero.
+    // search passes at the first or at the last candidate, within a few
+    // ulps of minus the magnitudes' sum, where the group turns to zero, or
+    // within an ulp of where a random prefix's level meets the magnitude
+    // after it, so that a level passes or fails by a hair wherever it lies
+    // among those a search tests together.
     double sum = 0.0;
-    for (int32_t member : group.groupMembers)
+    std::vector<double> sorted;
+    for (int32_t member : group.groupMembers) {
         sum += std::fabs(group.x[static_cast<size_t>(member)]);
+        sorted.push_back(std::fabs(group.x[static_cast<size_t>(member)]));
+    }
+    std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return a > b; });
+    const size_t prefix = static_cast<size_t>(random() % sorted.size());
+    double prefixSum = 0.0;
+    for (size_t i = 0; i <= prefix; ++i)
+        prefixSum += sorted[i];
+    const double next = prefix + 1 < sorted.size() ? sorted[prefix + 1] : 0.0;
+    const double meets = next * static_cast<double>(prefix + 2) - prefixSum;  // c = next, as near as rounding lets it
     const double bounds[] = {-5.0, 0.0, 1.0, -1e300, real(random) * n, -0.0, 3.9,
                              -sum, std::nextafter(-sum, 0.0), std::nextafter(-sum, -HUGE_VAL),
-                             -sum * (1 + 0x1p-45), -sum * (1 - 0x1p-45)};
+                             -sum * (1 + 0x1p-45), -sum * (1 - 0x1p-45),
+                             meets, std::nextafter(meets, HUGE_VAL), std::nextafter(meets, -HUGE_VAL)};
     group.x.push_back(bounds[random() % (sizeof bounds / sizeof bounds[0])]);
     return group;
+}
+
+// The fast search and the documented sort on one group, on every path.
+void expectFastMatchesSort(const GeneratedGroup &group, const std::string &what)
+{
+    GroupLayout layout;
+    layout.G = 1;
+    layout.n = static_cast<int32_t>(group.x.size()) - 1;
+    layout.x = group.x.data();
+    layout.groupStart = group.groupStart.data();
+    layout.groupMembers = group.groupMembers.data();
+    MaxNormWork work(layout);
+    std::vector<double> reference(group.x);
+    projectMaxNormGroupSorted(layout, 0, reference.data(), work.scratch());
+    expectEveryPathGives(
+        reference,
+        [&](double *y) {
+            std::copy(group.x.begin(), group.x.end(), y);
+            projectMaxNormGroup(layout, 0, y, work.scratch());
+        },
+        what + ", n = " + std::to_string(layout.n) + ", k = " + std::to_string(group.groupMembers.size()));
 }
 
 TEST(MaxNormDifferential, FastSearchMatchesTheSortBitForBit)
 {
     std::mt19937_64 random(20261216);
     for (int trial = 0; trial < 6000; ++trial) {
-        const GeneratedGroup group = generate(random);
-        GroupLayout layout;
-        layout.G = 1;
-        layout.n = static_cast<int32_t>(group.x.size()) - 1;
-        layout.x = group.x.data();
-        layout.groupStart = group.groupStart.data();
-        layout.groupMembers = group.groupMembers.data();
-        MaxNormWork work(layout);
-        std::vector<double> reference(group.x);
-        projectMaxNormGroupSorted(layout, 0, reference.data(), work.scratch());
-        expectEveryPathGives(
-            reference,
-            [&](double *y) {
-                std::copy(group.x.begin(), group.x.end(), y);
-                projectMaxNormGroup(layout, 0, y, work.scratch());
-            },
-            "trial " + std::to_string(trial) + " (seed 20261216), n = " + std::to_string(layout.n) +
-                ", k = " + std::to_string(group.groupMembers.size()));
+        expectFastMatchesSort(generate(random), "trial " + std::to_string(trial) + " (seed 20261216)");
         if (testing::Test::HasFailure())
             return;
+    }
+}
+
+// Magnitudes in non-increasing order, which the searches read several
+// levels at a time, with the bound put in turn where each prefix's level
+// meets the magnitude after it, and an ulp or two to either side: each
+// level in turn passes or fails by a hair, at every place among those
+// tested together. In layout 3 the first member is out of order and small,
+// so the search reads the candidates, which come in order; in the last four
+// one member, at each place among four in turn, dips out of order.
+TEST(MaxNormDifferential, LevelsThatPassByAHairInOrder)
+{
+    const int32_t k = 40;
+    for (int layout = 0; layout < 8; ++layout) {
+        GeneratedGroup group;
+        for (int32_t i = 0; i < k; ++i) {
+            const double magnitude = layout == 0       ? static_cast<double>(k - i)
+                                     : layout == 1     ? std::pow(1.1, -i)
+                                     : layout == 2     ? 4.0
+                                     : layout == 3     ? (i == 0 ? 1e-3 : static_cast<double>(k - i) + 0.25)
+                                     : i == 9 + layout ? 0.5
+                                                       : static_cast<double>(k - i);
+            group.x.push_back(i % 3 == 0 ? -magnitude : magnitude);
+            group.groupMembers.push_back(i);
+        }
+        group.groupStart = {0, k};
+        std::vector<double> sorted;
+        for (int32_t i = 0; i < k; ++i)
+            sorted.push_back(std::fabs(group.x[static_cast<size_t>(i)]));
+        std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return a > b; });
+        group.x.push_back(0.0);
+        double prefixSum = 0.0;
+        for (int32_t l = 0; l < k; ++l) {
+            prefixSum += sorted[static_cast<size_t>(l)];
+            const double next = l + 1 < k ? sorted[static_cast<size_t>(l + 1)] : 0.0;
+            // t + s_l = next (l + 2) makes c_l = next; steps of an ulp of
+            // that sum move c_l by about an ulp of next.
+            const double level = next * static_cast<double>(l + 2);
+            const double meets = level - prefixSum;
+            const double step = std::nextafter(std::max(level, prefixSum), HUGE_VAL) - std::max(level, prefixSum);
+            for (int steps = -2; steps <= 2; ++steps) {
+                group.x.back() = meets + steps * step;
+                expectFastMatchesSort(group, "layout " + std::to_string(layout) + ", prefix " + std::to_string(l));
+                if (testing::Test::HasFailure())
+                    return;
+            }
+        }
     }
 }
 
