@@ -63,8 +63,9 @@ clean:
 bench: all
 	cmake --build $(BUILD) --target kernel_bench -j $(JOBS)
 	mkdir -p $(BUILD)/bench
-	$(BUILD)/kernel_bench --benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/results.csv
-	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench | tee $(BUILD)/bench/kernels.txt
+	$(BUILD)/kernel_bench --benchmark_filter=-Paired --benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/results.csv
+	$(BUILD)/kernel_bench --benchmark_filter=Paired --benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/paired.csv
+	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench/paired.csv $(BUILD)/bench | tee $(BUILD)/bench/kernels.txt
 	cmake --build $(BUILD) --target copyfloor_octave -j $(JOBS)
 	octave-cli --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD)) | tee $(BUILD)/bench/host.txt
 	bash bench/write_results.sh $(BUILD)/bench bench/RESULTS.md

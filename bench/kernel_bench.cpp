@@ -1,10 +1,12 @@
 // Kernel benchmarks, each beside its floor measured in the same binary: for
 // the projections, copying x into y plus one read of x at every member
 // position (the gather no projection can avoid);
-// for pairstash, a memcpy of the same 2m doubles.
+// for pairstash, a memcpy of the same 2m doubles. The paired benchmarks call
+// a projection and its floor in turn and report the ratio of their times.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -60,27 +62,32 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
     return problem;
 }
 
+// One floor call: x copied into y, then x read at every member position.
+void floorOnce(Problem &problem)
+{
+    std::memcpy(problem.y.data(), problem.x.data(), problem.x.size() * sizeof(double));
+    // Four independent sums, so that the member loads overlap as in the
+    // projections, rather than waiting on one chain of additions.
+    const std::vector<int32_t> &members = problem.groupMembers;
+    const double *x = problem.x.data();
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    size_t p = 0;
+    for (; p + 4 <= members.size(); p += 4) {
+        sums[0] += x[members[p]];
+        sums[1] += x[members[p + 1]];
+        sums[2] += x[members[p + 2]];
+        sums[3] += x[members[p + 3]];
+    }
+    for (; p < members.size(); ++p)
+        sums[0] += x[members[p]];
+    benchmark::DoNotOptimize(sums);
+    benchmark::DoNotOptimize(problem.y.data());
+}
+
 void floorCost(benchmark::State &state, Problem &problem)
 {
-    for (auto _ : state) {
-        std::memcpy(problem.y.data(), problem.x.data(), problem.x.size() * sizeof(double));
-        // Four independent sums, so that the member loads overlap as in the
-        // projections, rather than waiting on one chain of additions.
-        const std::vector<int32_t> &members = problem.groupMembers;
-        const double *x = problem.x.data();
-        double sums[4] = {0.0, 0.0, 0.0, 0.0};
-        size_t p = 0;
-        for (; p + 4 <= members.size(); p += 4) {
-            sums[0] += x[members[p]];
-            sums[1] += x[members[p + 1]];
-            sums[2] += x[members[p + 2]];
-            sums[3] += x[members[p + 3]];
-        }
-        for (; p < members.size(); ++p)
-            sums[0] += x[members[p]];
-        benchmark::DoNotOptimize(sums);
-        benchmark::DoNotOptimize(problem.y.data());
-    }
+    for (auto _ : state)
+        floorOnce(problem);
 }
 
 void BM_Floor(benchmark::State &state)
@@ -124,7 +131,7 @@ void BM_Boxclamp(benchmark::State &state)
     }
 }
 
-// Times run(problem) on the instruction set of the fourth argument (0 SSE2,
+// run(state, problem) on the instruction set of the fourth argument (0 SSE2,
 // 1 AVX2, 2 AVX-512); skipped where the processor lacks it.
 template <typename Run>
 void onInstructionSet(benchmark::State &state, Run run)
@@ -138,19 +145,61 @@ void onInstructionSet(benchmark::State &state, Run run)
     detail::useInstructionSet(set);
     Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                                   static_cast<Values>(state.range(2)));
-    for (auto _ : state) {
-        run(problem);
-        benchmark::DoNotOptimize(problem.y.data());
-    }
+    run(state, problem);
     detail::useInstructionSet(before);
 }
 
+// Times kernel(problem) on the instruction set of the fourth argument.
+template <typename Kernel>
+void timeOnInstructionSet(benchmark::State &state, Kernel kernel)
+{
+    onInstructionSet(state, [&](benchmark::State &s, Problem &problem) {
+        for (auto _ : s) {
+            kernel(problem);
+            benchmark::DoNotOptimize(problem.y.data());
+        }
+    });
+}
+
+// The kernel and the floor called in turn, each call timed; the counter
+// "ratio" is the median, over the pairs, of the kernel's time over the
+// floor's. Both calls of a pair meet the same spell of a shared machine,
+// which separate benchmarks, seconds or minutes apart, do not.
+template <typename Kernel>
+void againstFloor(benchmark::State &state, Kernel kernel)
+{
+    onInstructionSet(state, [&](benchmark::State &s, Problem &problem) {
+        typedef std::chrono::steady_clock Clock;
+        std::vector<double> ratios;
+        for (auto _ : s) {
+            const Clock::time_point start = Clock::now();
+            floorOnce(problem);
+            const Clock::time_point between = Clock::now();
+            kernel(problem);
+            benchmark::DoNotOptimize(problem.y.data());
+            const Clock::time_point end = Clock::now();
+            ratios.push_back(std::chrono::duration<double>(end - between).count() /
+                             std::chrono::duration<double>(between - start).count());
+        }
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        s.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    });
+}
+
 // What the boxclamp entry runs.
+void boxclampEntry(Problem &problem)
+{
+    projectMaxNormGroups(problem.layout, problem.y.data(), problem.work.scratch());
+}
+
 void BM_BoxclampLanes(benchmark::State &state)
 {
-    onInstructionSet(state, [](Problem &problem) {
-        projectMaxNormGroups(problem.layout, problem.y.data(), problem.work.scratch());
-    });
+    timeOnInstructionSet(state, boxclampEntry);
+}
+
+void BM_PairedBoxclamp(benchmark::State &state)
+{
+    againstFloor(state, boxclampEntry);
 }
 
 // The scalar rule one group at a time, as the documented driver runs it.
@@ -209,9 +258,19 @@ void BM_BallshrinkSumChain(benchmark::State &state)
 }
 
 // What the ballshrink entry runs.
+void ballshrinkEntry(Problem &problem)
+{
+    projectEuclideanGroups(problem.layout, problem.y.data());
+}
+
 void BM_BallshrinkLanes(benchmark::State &state)
 {
-    onInstructionSet(state, [](Problem &problem) { projectEuclideanGroups(problem.layout, problem.y.data()); });
+    timeOnInstructionSet(state, ballshrinkEntry);
+}
+
+void BM_PairedBallshrink(benchmark::State &state)
+{
+    againstFloor(state, ballshrinkEntry);
 }
 
 // Page-aligned storage, so that where the allocator puts a buffer (and how
@@ -323,6 +382,14 @@ BENCHMARK(BM_Ballshrink)->Apply(projectionLayouts)->Apply(withLeast);
 BENCHMARK(BM_BoxclampLeast)->Args({1, 100000, equalValues})->Apply(withLeast);
 BENCHMARK(BM_BallshrinkSumChain)->Args({100, 1000, randomValues})->Apply(withLeast);
 BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})->Apply(withLeast);
+// The targets' layouts, each paired call by call with its floor (make bench
+// runs these on their own, since every benchmark of a CSV report must have
+// the same counters).
+BENCHMARK(BM_PairedBoxclamp)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})
+    ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}})->Apply(withLeast);
+BENCHMARK(BM_PairedBallshrink)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000)->Apply(withLeast);
 BENCHMARK(BM_PairstashColumnCopies)->Args({1000000, 10})->Apply(withLeast);

@@ -1,15 +1,18 @@
 #!/bin/bash
 # Prints the kernel benchmark ratios (each against its floor from the same
 # run; of nine repetitions, which ran in random order among those of every
-# benchmark, the least time of each and, beside it, the median) and plots
-# time against
-# group size into build/bench/groups.png. The scatter floor adds the write of
-# y at every member position, which every projection makes and the floor
-# does not.
-# Usage: report.sh RESULTS_CSV OUT_DIR
+# benchmark, the least time of each and, beside it, the median), then the
+# ratios of the benchmarks that call the kernel and the floor in turn (the
+# median, over the calls of a repetition, of the kernel's time over the
+# floor's; of nine repetitions, the median and the least), and plots time
+# against group size into build/bench/groups.png. The scatter floor adds the
+# write of y at every member position, which every projection makes and the
+# floor does not.
+# Usage: report.sh RESULTS_CSV PAIRED_CSV OUT_DIR
 set -euo pipefail
 csv=$1
-out=$2
+paired=$2
+out=$3
 # time_of NAME [STATISTIC]: least by default.
 time_of() { grep -F "\"$1_${2:-least}\"" "$csv" | head -1 | cut -d, -f4; }
 ratio() { awk -v a="$(time_of "$1" "$3")" -v b="$(time_of "$2" "$3")" 'BEGIN { printf "%10.1f", a / b }'; }
@@ -46,6 +49,23 @@ row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_Pairsta
 row "pairstash, m = 1,000,000, 1,000 columns" "BM_Pairstash/1000000/1000" "BM_PairstashMemcpy/1000000" memcpy
 row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_PairstashColumnCopies/1000000/10" "2 memcpy to the column"
 row "pairstash, 1,000 against 10 columns" "BM_Pairstash/1000000/1000" "BM_Pairstash/1000000/10" "10 columns"
+
+# The paired ratios: the counter "ratio" of a paired benchmark's statistic.
+ratio_column=$(head -1 "$paired" | tr ',' '\n' | grep -n '"ratio"' | cut -d: -f1)
+paired_of() { grep -F "\"$1_$2\"" "$paired" | head -1 | cut -d, -f"$ratio_column"; }
+echo
+printf '%-58s %10s %10s  %s\n' "kernel (layout), called in turn with the floor" "median" "least" "against"
+paired_row() {
+  printf '%-58s %10.1f %10.1f  %s\n' "$1" "$(paired_of "$2" median)" "$(paired_of "$2" least)" floor
+}
+for p in 0 1 2; do
+  paired_row "boxclamp, 10,000 groups of 10, ${paths[$p]}" "BM_PairedBoxclamp/10000/10/0/$p"
+  paired_row "boxclamp, 100 groups of 1,000, ${paths[$p]}" "BM_PairedBoxclamp/100/1000/0/$p"
+  paired_row "boxclamp, one group of 100,000 equal, ${paths[$p]}" "BM_PairedBoxclamp/1/100000/1/$p"
+  paired_row "boxclamp, one group of 100,000 sorted, ${paths[$p]}" "BM_PairedBoxclamp/1/100000/2/$p"
+  paired_row "ballshrink, 10,000 groups of 10, ${paths[$p]}" "BM_PairedBallshrink/10000/10/0/$p"
+  paired_row "ballshrink, 100 groups of 1,000, ${paths[$p]}" "BM_PairedBallshrink/100/1000/0/$p"
+done
 
 data=$out/groups.dat
 : > "$data"

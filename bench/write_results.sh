@@ -21,6 +21,13 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   echo "reads x at every member position; the scatter floor also writes y at"
   echo "every member position, which every projection does."
   echo
+  echo "The second table comes from benchmarks that call the kernel and the"
+  echo "floor in turn, timing each call: each repetition gives the median, over"
+  echo "its pairs of calls, of the kernel's time over the floor's, so both calls"
+  echo "of a pair meet the same spell of the machine; of nine such repetitions,"
+  echo "the median and the least. These are the steadier figures: the first"
+  echo "table's ratios compare benchmarks that ran seconds or minutes apart."
+  echo
   echo "## Kernels (Google Benchmark), as ratios"
   echo
   echo '```'
