@@ -12,9 +12,23 @@
 namespace conetools {
 namespace detail {
 
+// orderedAdd and orderedMul, VEX-encoded in code for the AVX paths (vex).
+template <bool vex>
+__attribute__((always_inline)) inline double orderedAddIn(double a, double b)
+{
+    return vex ? orderedAddVex(a, b) : orderedAdd(a, b);
+}
+
+template <bool vex>
+__attribute__((always_inline)) inline double orderedMulIn(double a, double b)
+{
+    return vex ? orderedMulVex(a, b) : orderedMul(a, b);
+}
+
 // The squares of the members at positions first .. end-1 added to s in
 // member order (s + x*x, s's NaN kept); a group's sum starts from +0.0.
 // Given kept, their values are stored to kept[0 .. end-first-1] too.
+template <bool vex = false>
 __attribute__((always_inline)) inline double sumOfSquares(const GroupLayout &layout, int32_t first, int32_t end,
                                                           double s = 0.0, double *kept = nullptr)
 {
@@ -23,7 +37,7 @@ __attribute__((always_inline)) inline double sumOfSquares(const GroupLayout &lay
         const double value = layout.x[layout.groupMembers[p]];
         if (kept)
             kept[p - first] = value;
-        s = orderedAdd(s, value * value);
+        s = orderedAddIn<vex>(s, value * value);
     }
     return s;
 }
@@ -34,7 +48,7 @@ __attribute__((always_inline)) inline double sumOfSquares(const GroupLayout &lay
 // Always inlined, as is scale, so that a lane kernel's wide scaling lands in
 // the function compiled for its width (GCC keeps a lambda's own body
 // otherwise compiled for none, as under the sanitizers).
-template <typename Scale>
+template <bool vex = false, typename Scale>
 __attribute__((always_inline)) inline void projectEuclideanGroupFromSum(const GroupLayout &layout, int32_t g,
                                                                         double *y, double s, Scale scale)
 {
@@ -53,7 +67,7 @@ __attribute__((always_inline)) inline void projectEuclideanGroupFromSum(const Gr
         return;
     }
 
-    const double c = orderedAdd(norm, t) / 2;
+    const double c = orderedAddIn<vex>(norm, t) / 2;
     if (c < 0) {
         for (int32_t p = first; p < end; ++p)
             y[members[p]] = 0.0;
@@ -74,11 +88,12 @@ __attribute__((always_inline)) inline void projectEuclideanGroupWith(const Group
 }
 
 // The scaling one member at a time.
+template <bool vex = false>
 inline void scaleMembers(const GroupLayout &layout, int32_t first, int32_t end, double c, double norm, double *y)
 {
     for (int32_t p = first; p < end; ++p) {
         const int32_t m = layout.groupMembers[p];
-        y[m] = orderedMul(c, layout.x[m]) / norm;
+        y[m] = orderedMulIn<vex>(c, layout.x[m]) / norm;
     }
 }
 

@@ -26,6 +26,22 @@ inline double orderedMul(double a, double b)
     return a;
 }
 
+// The same two, VEX-encoded, for functions that use the AVX registers: there
+// a legacy SSE instruction also waits to keep their upper halves (a chain of
+// additions took 0.84 against 0.56 ns an addition). Only for code that runs
+// where AVX is. {vex3}: see lanes.h.
+inline double orderedAddVex(double a, double b)
+{
+    __asm__("%{vex3%} vaddsd %1, %0, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline double orderedMulVex(double a, double b)
+{
+    __asm__("%{vex3%} vmulsd %1, %0, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
 #else
 
 // Elsewhere the first operand's NaN is chosen explicitly, quieted as an
@@ -43,6 +59,16 @@ inline double orderedAdd(double a, double b)
 inline double orderedMul(double a, double b)
 {
     return a != a ? quietFirst(a) : a * b;
+}
+
+inline double orderedAddVex(double a, double b)
+{
+    return orderedAdd(a, b);
+}
+
+inline double orderedMulVex(double a, double b)
+{
+    return orderedMul(a, b);
 }
 
 #endif
