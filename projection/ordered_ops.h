@@ -14,33 +14,24 @@ namespace detail {
 
 #if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
 
-inline double orderedAdd(double a, double b)
-{
-    __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+// a = a op b as one instruction, its first source a.
+#define CONETOOLS_ORDERED_SCALAR(name, instruction)     \
+    inline double name(double a, double b)              \
+    {                                                   \
+        __asm__(instruction : "+x"(a) : "x"(b));        \
+        return a;                                       \
+    }
 
-inline double orderedMul(double a, double b)
-{
-    __asm__("mulsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+CONETOOLS_ORDERED_SCALAR(orderedAdd, "addsd %1, %0")
+CONETOOLS_ORDERED_SCALAR(orderedMul, "mulsd %1, %0")
 
 // The same two, VEX-encoded, for functions that use the AVX registers: there
 // a legacy SSE instruction also waits to keep their upper halves (a chain of
 // additions took 0.84 against 0.56 ns an addition). Only for code that runs
 // where AVX is. {vex3}: see lanes.h.
-inline double orderedAddVex(double a, double b)
-{
-    __asm__("%{vex3%} vaddsd %1, %0, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-
-inline double orderedMulVex(double a, double b)
-{
-    __asm__("%{vex3%} vmulsd %1, %0, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+CONETOOLS_ORDERED_SCALAR(orderedAddVex, "%{vex3%} vaddsd %1, %0, %0")
+CONETOOLS_ORDERED_SCALAR(orderedMulVex, "%{vex3%} vmulsd %1, %0, %0")
+#undef CONETOOLS_ORDERED_SCALAR
 
 #else
 
