@@ -27,6 +27,31 @@ struct GeneratedGroup {
     std::vector<int32_t> groupMembers;
 };
 
+// The magnitudes of the group's members, in non-increasing order.
+std::vector<double> sortedMagnitudes(const GeneratedGroup &group)
+{
+    std::vector<double> sorted;
+    for (int32_t member : group.groupMembers)
+        sorted.push_back(std::fabs(group.x[static_cast<size_t>(member)]));
+    std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return a > b; });
+    return sorted;
+}
+
+// A bound where the level of prefix l meets the magnitude after it
+// (t + s_l = next (l + 2), so c_l = next), moved by steps ulps of that
+// sum, which moves c_l by about as many ulps of next (an ulp of t alone
+// can be lost in t + s_l).
+double boundNearLevel(const std::vector<double> &sorted, size_t l, int steps)
+{
+    double prefixSum = 0.0;
+    for (size_t i = 0; i <= l; ++i)
+        prefixSum += sorted[i];
+    const double next = l + 1 < sorted.size() ? sorted[l + 1] : 0.0;
+    const double level = next * static_cast<double>(l + 2);
+    const double larger = std::max(level, prefixSum);
+    return level - prefixSum + steps * (std::nextafter(larger, HUGE_VAL) - larger);
+}
+
 GeneratedGroup generate(std::mt19937_64 &random)
 {
     std::uniform_int_distribution<int> sizeChoice(0, 3);
@@ -70,25 +95,18 @@ GeneratedGroup generate(std::mt19937_64 &random)
     // search passes at the first or at the last candidate, within a few
     // ulps of minus the magnitudes' sum, where the group turns to zero, or
     // within an ulp of where a random prefix's level meets the magnitude
-    // after it, so that a level passes or fails by a hair wherever it lies
+    // after it (see boundNearLevel), so that a level passes or fails by a hair wherever it lies
     // among those a search tests together.
     double sum = 0.0;
-    std::vector<double> sorted;
-    for (int32_t member : group.groupMembers) {
+    for (int32_t member : group.groupMembers)
         sum += std::fabs(group.x[static_cast<size_t>(member)]);
-        sorted.push_back(std::fabs(group.x[static_cast<size_t>(member)]));
-    }
-    std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return a > b; });
+    const std::vector<double> sorted = sortedMagnitudes(group);
     const size_t prefix = static_cast<size_t>(random() % sorted.size());
-    double prefixSum = 0.0;
-    for (size_t i = 0; i <= prefix; ++i)
-        prefixSum += sorted[i];
-    const double next = prefix + 1 < sorted.size() ? sorted[prefix + 1] : 0.0;
-    const double meets = next * static_cast<double>(prefix + 2) - prefixSum;  // c = next, as near as rounding lets it
     const double bounds[] = {-5.0, 0.0, 1.0, -1e300, real(random) * n, -0.0, 3.9,
                              -sum, std::nextafter(-sum, 0.0), std::nextafter(-sum, -HUGE_VAL),
                              -sum * (1 + 0x1p-45), -sum * (1 - 0x1p-45),
-                             meets, std::nextafter(meets, HUGE_VAL), std::nextafter(meets, -HUGE_VAL)};
+                             boundNearLevel(sorted, prefix, -1), boundNearLevel(sorted, prefix, 0),
+                             boundNearLevel(sorted, prefix, 1)};
     group.x.push_back(bounds[random() % (sizeof bounds / sizeof bounds[0])]);
     return group;
 }
@@ -147,22 +165,11 @@ TEST(MaxNormDifferential, LevelsThatPassByAHairInOrder)
             group.groupMembers.push_back(i);
         }
         group.groupStart = {0, k};
-        std::vector<double> sorted;
-        for (int32_t i = 0; i < k; ++i)
-            sorted.push_back(std::fabs(group.x[static_cast<size_t>(i)]));
-        std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return a > b; });
+        const std::vector<double> sorted = sortedMagnitudes(group);
         group.x.push_back(0.0);
-        double prefixSum = 0.0;
-        for (int32_t l = 0; l < k; ++l) {
-            prefixSum += sorted[static_cast<size_t>(l)];
-            const double next = l + 1 < k ? sorted[static_cast<size_t>(l + 1)] : 0.0;
-            // t + s_l = next (l + 2) makes c_l = next; steps of an ulp of
-            // that sum move c_l by about an ulp of next.
-            const double level = next * static_cast<double>(l + 2);
-            const double meets = level - prefixSum;
-            const double step = std::nextafter(std::max(level, prefixSum), HUGE_VAL) - std::max(level, prefixSum);
+        for (size_t l = 0; l < sorted.size(); ++l) {
             for (int steps = -2; steps <= 2; ++steps) {
-                group.x.back() = meets + steps * step;
+                group.x.back() = boundNearLevel(sorted, l, steps);
                 expectFastMatchesSort(group, "layout " + std::to_string(layout) + ", prefix " + std::to_string(l));
                 if (testing::Test::HasFailure())
                     return;
