@@ -157,6 +157,15 @@ __attribute__((always_inline)) inline void gatherPositions(Vector &value, const 
                std::make_index_sequence<sizeof...(lane) / 2>());
 }
 
+// Clears the upper halves of the wide registers, after which scalar code in
+// the legacy SSE encoding (the inline forms of branch_free.h) no longer
+// waits on them; a width-generic kernel calls it once inlined into the
+// function of its width.
+__attribute__((target("avx"))) inline void clearUpperHalves()
+{
+    __builtin_ia32_vzeroupper();
+}
+
 // y[targets[i]] = value[i] for each lane i in turn, the lanes taken from
 // the register two at a time (see writeLanes).
 template <typename Vector, size_t... p>

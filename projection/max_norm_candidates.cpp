@@ -28,8 +28,8 @@
 #include <math.h>
 #include <string.h>
 
-#include "eight_lanes.h"
 #include "instruction_sets.h"
+#include "lane_values.h"
 #include "lanes.h"
 #include "magnitude_heap.h"
 #include "magnitude_sort.h"
@@ -84,9 +84,10 @@ struct Candidates {
 };
 
 // What a compaction gathers besides the kept magnitudes: the largest one
-// left out, and, from the AVX-512 compaction, the sum and smallest of those
-// kept (summed). Elsewhere a pass over the kept ones finds these when they
-// are needed, which costs less than a running sum in the scalar compaction.
+// left out, and, from the vector compactions (AVX2, AVX-512), the sum and
+// smallest of those kept (summed). Elsewhere a pass over the kept ones finds
+// these when they are needed, which costs less than a running sum in the
+// scalar compaction.
 struct KeptLane {
     double nextBelow = 0.0;
     bool summed = false;
@@ -139,6 +140,32 @@ inline void keepAndSumIfAbove(double magnitude, double threshold, double *values
     }
 }
 
+// The end of a vector compaction: the lanes' largest left out, and the sum
+// and smallest of those kept, into kept; then source[i .. n-1], fewer than
+// a register, one at a time.
+template <int W>
+__attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<W>::Vector &below,
+                                                           const typename Lanes<W>::Vector &sum,
+                                                           const typename Lanes<W>::Vector &smallest,
+                                                           const double *source, int32_t i, int32_t n,
+                                                           double threshold, double *target, int32_t &count,
+                                                           KeptLane &kept)
+{
+    const LaneValues<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
+    // The rest runs legacy SSE code: with the upper halves of the registers
+    // left in use, such instructions after run slowly (measured here: 100
+    // groups of 1,000 took 0.43 ms against 0.21 ms, one group of 100,000
+    // equal magnitudes 1.0 ms against 0.33 ms). GCC leaves this out before
+    // a tail call.
+    clearUpperHalves();
+    kept.nextBelow = belowLanes.largest();
+    kept.summed = true;
+    kept.sum = sumLanes.sum();
+    kept.smallest = smallestLanes.smallest();
+    for (; i < n; ++i)
+        keepAndSumIfAbove(fabs(source[i]), threshold, target, count, kept);
+}
+
 // keepAbove eight at a time: each block's kept magnitudes are packed to the
 // front of a register in order and stored whole at target + count, which
 // lies at or before the block read (so never past source + n); the places
@@ -171,19 +198,60 @@ __attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source
         smallest = _mm512_mask_min_pd(smallest, above, smallest, magnitudes);
     }
     count = placed;
-    const EightLanes belowLanes(below), sumLanes(sum), smallestLanes(smallest);
-    // The rest runs legacy SSE code: with the upper halves of the registers
-    // left in use, such instructions after run slowly (measured here: 100
-    // groups of 1,000 took 0.43 ms against 0.21 ms, one group of 100,000
-    // equal magnitudes 1.0 ms against 0.33 ms). GCC leaves this out before
-    // a tail call.
-    _mm256_zeroupper();
-    kept.nextBelow = belowLanes.largest();
-    kept.summed = true;
-    kept.sum = sumLanes.sum();
-    kept.smallest = smallestLanes.smallest();
-    for (; i < n; ++i)
-        keepAndSumIfAbove(fabs(source[i]), threshold, target, count, kept);
+    finishKeepAbove<8>((Lanes<8>::Vector)below, (Lanes<8>::Vector)sum, (Lanes<8>::Vector)smallest, source, i, n,
+                       threshold, target, count, kept);
+}
+
+// For each set of kept lanes of four (bit j for lane j), the 32-bit lane
+// indices that move the kept doubles to the front in their order.
+struct FourLaneCompress {
+    alignas(32) int32_t index[16][8];
+    constexpr FourLaneCompress() : index()
+    {
+        for (int kept = 0; kept < 16; ++kept) {
+            int place = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (kept & (1 << lane)) {
+                    index[kept][2 * place] = 2 * lane;
+                    index[kept][2 * place + 1] = 2 * lane + 1;
+                    ++place;
+                }
+            }
+        }
+    }
+};
+constexpr FourLaneCompress fourLaneCompress;
+
+// keepAboveWithAvx512 four at a time, each block packed by a permutation
+// from the table above.
+__attribute__((target("avx2"))) void keepAboveWithAvx2(const double *source, int32_t n, double threshold,
+                                                       double *target, int32_t &count, KeptLane &kept)
+{
+    const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd(threshold);
+    __m256d below = _mm256_set1_pd(kept.nextBelow);
+    __m256d sum = _mm256_setzero_pd();
+    __m256d smallest = _mm256_set1_pd(HUGE_VAL);
+    int32_t placed = count;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d magnitudes = _mm256_and_pd(_mm256_loadu_pd(source + i), signless);
+        const __m256d aboveLanes = _mm256_cmp_pd(magnitudes, limit, _CMP_GT_OQ);
+        // A kept one counts as +0.0 towards the maximum, as in keepIfAbove.
+        below = _mm256_max_pd(below, _mm256_andnot_pd(aboveLanes, magnitudes));
+        const int above = _mm256_movemask_pd(aboveLanes);
+        if (above == 0)
+            continue;
+        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i *>(fourLaneCompress.index[above]));
+        _mm256_storeu_pd(target + placed,
+                         _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(magnitudes), order)));
+        placed += __builtin_popcount(static_cast<unsigned>(above));
+        sum = _mm256_add_pd(sum, _mm256_and_pd(aboveLanes, magnitudes));
+        smallest = _mm256_min_pd(smallest, _mm256_blendv_pd(smallest, magnitudes, aboveLanes));
+    }
+    count = placed;
+    finishKeepAbove<4>((Lanes<4>::Vector)below, (Lanes<4>::Vector)sum, (Lanes<4>::Vector)smallest, source, i, n,
+                       threshold, target, count, kept);
 }
 #endif
 
@@ -194,6 +262,10 @@ void keepAboveOnPath(const double *source, int32_t n, double threshold, double *
 #if CONETOOLS_LANES
     if (activeInstructionSet() == InstructionSet::avx512) {
         keepAboveWithAvx512(source, n, threshold, target, count, kept);
+        return;
+    }
+    if (activeInstructionSet() == InstructionSet::avx2) {
+        keepAboveWithAvx2(source, n, threshold, target, count, kept);
         return;
     }
 #endif
@@ -310,8 +382,8 @@ struct HeapOrder {
 // clipGroup for a group without NaN members whose cutoff exceeds c: no
 // magnitude lies between the cutoff and c (the next one is below c), so
 // clipping is clamping to [-c, c], and members below c keep their bits.
-// The members from first on; clampGroup below takes the others eight at a
-// time where it can.
+// The members from first on; clampGroup below takes the others a register
+// at a time where it can.
 void clampMembers(const GroupLayout &layout, int32_t g, int32_t first, double *y, const double *memberValues,
                   double c)
 {
@@ -322,24 +394,37 @@ void clampMembers(const GroupLayout &layout, int32_t g, int32_t first, double *y
 }
 
 #if CONETOOLS_LANES
-// The same clamp eight members at a time, each lane exactly the scalar one
+// The same clamp W members at a time, each lane exactly the scalar one
 // (members are never NaN here); returns how many it took.
-__attribute__((target("avx512f"))) int32_t clampEightsWithAvx512(const GroupLayout &layout, int32_t g, double *y,
-                                                                  const double *memberValues, double c)
+template <int W>
+__attribute__((always_inline)) inline int32_t clampInLanes(const GroupLayout &layout, int32_t g, double *y,
+                                                           const double *memberValues, double c)
 {
-    typedef Lanes<8>::Vector Vector;
+    typedef typename Lanes<W>::Vector Vector;
     const int32_t *members = layout.groupMembers + layout.groupStart[g];
     const int32_t k = groupSize(layout, g);
     const Vector high = Vector{} + c, low = Vector{} - c;
     int32_t i = 0;
-    for (; i + 8 <= k; i += 8) {
+    for (; i + W <= k; i += W) {
         Vector value;
         memcpy(&value, memberValues + i, sizeof value);
         keepSmaller(value, high);
         keepLarger(value, low);
-        storeLanes(y, members + i, value, std::make_index_sequence<4>());
+        storeLanes(y, members + i, value, std::make_index_sequence<W / 2>());
     }
     return i;
+}
+
+__attribute__((target("avx512f"))) int32_t clampEightsWithAvx512(const GroupLayout &layout, int32_t g, double *y,
+                                                                  const double *memberValues, double c)
+{
+    return clampInLanes<8>(layout, g, y, memberValues, c);
+}
+
+__attribute__((target("avx2"))) int32_t clampFoursWithAvx2(const GroupLayout &layout, int32_t g, double *y,
+                                                            const double *memberValues, double c)
+{
+    return clampInLanes<4>(layout, g, y, memberValues, c);
 }
 #endif
 
@@ -349,6 +434,8 @@ void clampGroup(const GroupLayout &layout, int32_t g, double *y, const double *m
 #if CONETOOLS_LANES
     if (activeInstructionSet() == InstructionSet::avx512)
         first = clampEightsWithAvx512(layout, g, y, memberValues, c);
+    else if (activeInstructionSet() == InstructionSet::avx2)
+        first = clampFoursWithAvx2(layout, g, y, memberValues, c);
 #endif
     clampMembers(layout, g, first, y, memberValues, c);
     y[layout.n + g] = c;

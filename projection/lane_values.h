@@ -1,0 +1,47 @@
+// The lanes of a register, stored to be combined in scalar code: the end of
+// a pass that kept sums, maxima or minima lane by lane. Pairs are combined
+// first, then pairs of pairs, and so on. Only for builds with lanes
+// (instruction_sets.h).
+#ifndef PROJECTION_LANE_VALUES_H
+#define PROJECTION_LANE_VALUES_H
+
+#include <string.h>
+
+#include "branch_free.h"
+#include "instruction_sets.h"
+#include "lanes.h"
+
+#if CONETOOLS_LANES
+
+namespace conetools {
+namespace detail {
+
+template <int N>
+struct LaneValues {
+    alignas(64) double values[N];
+
+    explicit LaneValues(const typename Lanes<N>::Vector &lanes) { memcpy(values, &lanes, sizeof values); }
+    double sum() const
+    {
+        return combined<N>(values, [](double a, double b) { return a + b; });
+    }
+    double largest() const { return combined<N>(values, larger); }
+    double smallest() const { return combined<N>(values, smaller); }
+
+private:
+    template <int M, typename Combine>
+    static double combined(const double *v, Combine combine)
+    {
+        if constexpr (M == 1)
+            return v[0];
+        else
+            return combine(combined<M / 2>(v, combine), combined<M / 2>(v + M / 2, combine));
+    }
+};
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
+
+#endif
