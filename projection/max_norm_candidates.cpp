@@ -436,6 +436,8 @@ void clampGroup(const GroupLayout &layout, int32_t g, double *y, const double *m
         first = clampEightsWithAvx512(layout, g, y, memberValues, c);
     else if (activeInstructionSet() == InstructionSet::avx2)
         first = clampFoursWithAvx2(layout, g, y, memberValues, c);
+    else
+        first = clampInLanes<2>(layout, g, y, memberValues, c);
 #endif
     clampMembers(layout, g, first, y, memberValues, c);
     y[layout.n + g] = c;
