@@ -84,8 +84,8 @@ struct Candidates {
 };
 
 // What a compaction gathers besides the kept magnitudes: the largest one
-// left out, and, from the vector compactions (AVX2, AVX-512), the sum and
-// smallest of those kept (summed). Elsewhere a pass over the kept ones finds
+// left out, and, from the vector compactions, the sum and smallest of those
+// kept (summed). In builds without lanes a pass over the kept ones finds
 // these when they are needed, which costs less than a running sum in the
 // scalar compaction.
 struct KeptLane {
@@ -107,6 +107,7 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
     nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
 }
 
+#if !CONETOOLS_LANES
 // Appends the magnitudes of source[0 .. n-1] that exceed threshold to
 // target[count ..], in their order, and raises kept.nextBelow to the largest
 // of the others. target may be source itself: nothing is written past the
@@ -127,6 +128,7 @@ void keepAbove(const double *source, int32_t n, double threshold, double *target
         keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow0);
     kept.nextBelow = larger(larger(nextBelow0, nextBelow1), larger(nextBelow2, nextBelow3));
 }
+#endif
 
 #if CONETOOLS_LANES
 // keepIfAbove, also adding a kept one to the sum and the smallest (for the
@@ -152,12 +154,13 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
                                                            KeptLane &kept)
 {
     const LaneValues<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
-    // The rest runs legacy SSE code: with the upper halves of the registers
-    // left in use, such instructions after run slowly (measured here: 100
-    // groups of 1,000 took 0.43 ms against 0.21 ms, one group of 100,000
-    // equal magnitudes 1.0 ms against 0.33 ms). GCC leaves this out before
-    // a tail call.
-    clearUpperHalves();
+    // The rest runs legacy SSE code: with the upper halves of wide
+    // registers left in use, such instructions after run slowly (measured
+    // here: 100 groups of 1,000 took 0.43 ms against 0.21 ms, one group of
+    // 100,000 equal magnitudes 1.0 ms against 0.33 ms). GCC leaves this out
+    // before a tail call. SSE2 registers have no upper halves.
+    if constexpr (W > 2)
+        clearUpperHalves();
     kept.nextBelow = belowLanes.largest();
     kept.summed = true;
     kept.sum = sumLanes.sum();
@@ -253,6 +256,43 @@ __attribute__((target("avx2"))) void keepAboveWithAvx2(const double *source, int
     finishKeepAbove<4>((Lanes<4>::Vector)below, (Lanes<4>::Vector)sum, (Lanes<4>::Vector)smallest, source, i, n,
                        threshold, target, count, kept);
 }
+// keepAbove four at a time in two SSE2 registers: a block that keeps
+// nothing costs two comparisons and a branch; the others keep theirs one
+// at a time, without branches.
+void keepAboveWithSse2(const double *source, int32_t n, double threshold, double *target, int32_t &count,
+                       KeptLane &kept)
+{
+    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d limit = _mm_set1_pd(threshold);
+    const __m128d infinite = _mm_set1_pd(HUGE_VAL);
+    __m128d below = _mm_set1_pd(kept.nextBelow);
+    __m128d sum = _mm_setzero_pd();
+    __m128d smallest = infinite;
+    int32_t placed = count;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128d low = _mm_and_pd(_mm_loadu_pd(source + i), signless);
+        const __m128d high = _mm_and_pd(_mm_loadu_pd(source + i + 2), signless);
+        const __m128d lowAbove = _mm_cmpgt_pd(low, limit), highAbove = _mm_cmpgt_pd(high, limit);
+        // A kept one counts as +0.0 towards the maximum, as in keepIfAbove.
+        below = _mm_max_pd(below, _mm_max_pd(_mm_andnot_pd(lowAbove, low), _mm_andnot_pd(highAbove, high)));
+        const int above = _mm_movemask_pd(lowAbove) | _mm_movemask_pd(highAbove) << 2;
+        if (above == 0)
+            continue;
+        const double values[4] = {_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(high),
+                                  _mm_cvtsd_f64(_mm_unpackhi_pd(high, high))};
+        for (int lane = 0; lane < 4; ++lane) {
+            target[placed] = values[lane];
+            placed += above >> lane & 1;
+        }
+        sum = _mm_add_pd(sum, _mm_add_pd(_mm_and_pd(lowAbove, low), _mm_and_pd(highAbove, high)));
+        smallest = _mm_min_pd(smallest, _mm_or_pd(_mm_and_pd(lowAbove, low), _mm_andnot_pd(lowAbove, infinite)));
+        smallest = _mm_min_pd(smallest, _mm_or_pd(_mm_and_pd(highAbove, high), _mm_andnot_pd(highAbove, infinite)));
+    }
+    count = placed;
+    finishKeepAbove<2>((Lanes<2>::Vector)below, (Lanes<2>::Vector)sum, (Lanes<2>::Vector)smallest, source, i, n,
+                       threshold, target, count, kept);
+}
 #endif
 
 // keepAbove on the widest path there is.
@@ -268,8 +308,10 @@ void keepAboveOnPath(const double *source, int32_t n, double threshold, double *
         keepAboveWithAvx2(source, n, threshold, target, count, kept);
         return;
     }
-#endif
+    keepAboveWithSse2(source, n, threshold, target, count, kept);
+#else
     keepAbove(source, n, threshold, target, count, kept);
+#endif
 }
 
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
