@@ -16,8 +16,17 @@ out=$3
 # time_of NAME [STATISTIC]: least by default.
 time_of() { grep -F "\"$1_${2:-least}\"" "$csv" | head -1 | cut -d, -f4; }
 ratio() { awk -v a="$(time_of "$1" "$3")" -v b="$(time_of "$2" "$3")" 'BEGIN { printf "%10.1f", a / b }'; }
+# A path the processor lacks has no times (its benchmarks stop with an
+# error); its rows say so rather than show a ratio.
+absent='%-58s %21s  (not on this processor)\n'
 printf '%-58s %10s %10s  %s\n' "kernel (layout)" "best" "median" "against"
-row() { printf '%-58s %s %s  %s\n' "$1" "$(ratio "$2" "$3" least)" "$(ratio "$2" "$3" median)" "$4"; }
+row() {
+  if [ -z "$(time_of "$2")" ]; then
+    printf "$absent" "$1" "-"
+    return
+  fi
+  printf '%-58s %s %s  %s\n' "$1" "$(ratio "$2" "$3" least)" "$(ratio "$2" "$3" median)" "$4"
+}
 row "boxclamp, 10,000 groups of 10, scalar search" "BM_Boxclamp<false>/10000/10/0" "BM_Floor/10000/10/0" floor
 # What the entry runs, on each instruction-set path.
 paths=(SSE2 AVX2 AVX-512)
@@ -34,15 +43,19 @@ row "documented sort, 100,000 sorted" "BM_Boxclamp<true>/1/100000/2/iterations:1
 row "boxclamp, 10,000 groups of 10" "BM_Boxclamp<false>/10000/10/0" "BM_ScatterFloor/10000/10/0" "scatter floor"
 row "boxclamp, 100 groups of 1,000" "BM_Boxclamp<false>/100/1000/0" "BM_ScatterFloor/100/1000/0" "scatter floor"
 row "ballshrink, 10,000 groups of 10" "BM_Ballshrink/10000/10/0" "BM_Floor/10000/10/0" floor
-row "ballshrink, 10,000 groups of 10, SSE2 lanes" "BM_BallshrinkLanes/10000/10/0/0" "BM_Floor/10000/10/0" floor
-row "ballshrink, 10,000 groups of 10, AVX2 lanes" "BM_BallshrinkLanes/10000/10/0/1" "BM_Floor/10000/10/0" floor
-row "ballshrink, 10,000 groups of 10, AVX-512 lanes" "BM_BallshrinkLanes/10000/10/0/2" "BM_Floor/10000/10/0" floor
+for p in 0 1 2; do
+  row "ballshrink, 10,000 groups of 10, ${paths[$p]} lanes" "BM_BallshrinkLanes/10000/10/0/$p" "BM_Floor/10000/10/0" floor
+done
 row "ballshrink, 100 groups of 1,000" "BM_Ballshrink/100/1000/0" "BM_Floor/100/1000/0" floor
-row "ballshrink, 100 groups of 1,000, entry (AVX-512)" "BM_BallshrinkLanes/100/1000/0/2" "BM_Floor/100/1000/0" floor
+for p in 0 1 2; do
+  row "ballshrink, 100 groups of 1,000, ${paths[$p]}" "BM_BallshrinkLanes/100/1000/0/$p" "BM_Floor/100/1000/0" floor
+done
 row "ballshrink's ordered sum of squares alone, 100 x 1,000" "BM_BallshrinkSumChain/100/1000/0" "BM_Floor/100/1000/0" floor
 row "ballshrink, one group of 100,000 equal" "BM_Ballshrink/1/100000/1" "BM_Floor/1/100000/1" floor
 row "ballshrink, 10,000 groups of 10" "BM_Ballshrink/10000/10/0" "BM_ScatterFloor/10000/10/0" "scatter floor"
-row "ballshrink, 10,000 groups of 10, AVX-512 lanes" "BM_BallshrinkLanes/10000/10/0/2" "BM_ScatterFloor/10000/10/0" "scatter floor"
+for p in 0 1 2; do
+  row "ballshrink, 10,000 groups of 10, ${paths[$p]} lanes" "BM_BallshrinkLanes/10000/10/0/$p" "BM_ScatterFloor/10000/10/0" "scatter floor"
+done
 row "ballshrink, 100 groups of 1,000" "BM_Ballshrink/100/1000/0" "BM_ScatterFloor/100/1000/0" "scatter floor"
 row "scatter floor, 10,000 groups of 10" "BM_ScatterFloor/10000/10/0" "BM_Floor/10000/10/0" floor
 row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_PairstashMemcpy/1000000" memcpy
@@ -56,6 +69,10 @@ paired_of() { grep -F "\"$1_$2\"" "$paired" | head -1 | cut -d, -f"$ratio_column
 echo
 printf '%-58s %10s %10s  %s\n' "kernel (layout), called in turn with the floor" "median" "least" "against"
 paired_row() {
+  if [ -z "$(paired_of "$2" median)" ]; then
+    printf "$absent" "$1" "-"
+    return
+  fi
   printf '%-58s %10.1f %10.1f  %s\n' "$1" "$(paired_of "$2" median)" "$(paired_of "$2" least)" floor
 }
 for p in 0 1 2; do

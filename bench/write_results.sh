@@ -8,10 +8,21 @@ set -euo pipefail
 out=$1
 results=$2
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+family=$(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+model=$(sed -n 's/^model[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+# The vector instruction sets the kernels can choose from here.
+sets=SSE2
+grep -qw avx2 /proc/cpuinfo && sets="$sets, AVX2"
+if grep -qw avx512f /proc/cpuinfo && grep -qw avx512vl /proc/cpuinfo; then
+  sets="$sets, AVX-512"
+else
+  sets="$sets (no AVX-512)"
+fi
 {
   echo "# Benchmark results"
   echo
-  echo "Written by \`make bench\` on $(date -u +%Y-%m-%d), $(nproc) cores of $cpu."
+  echo "Written by \`make bench\` on $(date -u +%Y-%m-%d), $(nproc) cores of $cpu"
+  echo "(family $family, model $model; vector paths: $sets)."
   echo "Every benchmark ran nine repetitions, in random order among those of"
   echo "every benchmark, so that a slow spell of this shared machine falls on"
   echo "floors and kernels alike. Each ratio compares two times from this one"
