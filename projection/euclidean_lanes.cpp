@@ -9,7 +9,7 @@
 // are written back group by group in ascending order, so a variable in
 // several groups keeps the later group's value, as with one group at a time.
 // Other groups take the scalar rule, large ones with their members scaled
-// 8 (AVX-512), 4 (AVX2) or 1 at a time.
+// 8 (AVX-512), 4 (AVX2) or 2 (SSE2) at a time.
 #include <math.h>
 #include <string.h>
 
@@ -94,14 +94,16 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
                                                                      SumAhead &ahead)
 {
     typedef typename Lanes<W>::Vector Vector;
+    // The AVX functions' scalar sums and products are VEX-encoded.
+    constexpr bool vex = W > 2;
     const int32_t *members = layout.groupMembers;
     const bool summed = ahead.group == g;
-    const double s = summed ? ahead.sum : sumOfSquares<true>(layout, layout.groupStart[g], layout.groupStart[g + 1]);
+    const double s = summed ? ahead.sum : sumOfSquares<vex>(layout, layout.groupStart[g], layout.groupStart[g + 1]);
     const int32_t kept = summed ? ahead.kept : 0;
     const double *keptValues = ahead.values[ahead.side];
     double *nextValues = ahead.values[1 - ahead.side];
     ahead.group = -1;
-    projectEuclideanGroupFromSum<true>(layout, g, y, s, [&](int32_t first, int32_t end, double c, double norm)
+    projectEuclideanGroupFromSum<vex>(layout, g, y, s, [&](int32_t first, int32_t end, double c, double norm)
                                                             __attribute__((always_inline)) {
         const bool sumNext = g + 1 < layout.G && groupSize(layout, g + 1) > laneGroupLimit;
         const int32_t qFirst = sumNext ? layout.groupStart[g + 1] : 0;
@@ -127,7 +129,7 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
             Vector values;
             memcpy(&values, keptValues + (p - first), sizeof values);
             scaleRegister(p, values);
-            next = sumOfSquares<true>(layout, q, q + W, next, nextValues + (q - qFirst));
+            next = sumOfSquares<vex>(layout, q, q + W, next, nextValues + (q - qFirst));
         }
         for (; p + W <= end; p += W) {
             Vector values;
@@ -137,16 +139,16 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
                 gatherPositions(values, layout.x, members, p, std::make_index_sequence<W>());
             scaleRegister(p, values);
             if (q + W <= qEnd) {
-                next = sumOfSquares<true>(layout, q, q + W, next,
+                next = sumOfSquares<vex>(layout, q, q + W, next,
                                           q - qFirst + W <= keptLimit ? nextValues + (q - qFirst) : nullptr);
                 q += W;
             }
         }
-        scaleMembers<true>(layout, p, end, c, norm, y);
+        scaleMembers<vex>(layout, p, end, c, norm, y);
         if (sumNext) {
             const int32_t nextKept = q - qFirst < keptLimit ? q - qFirst : keptLimit;
             ahead.group = g + 1;
-            ahead.sum = sumOfSquares<true>(layout, q, qEnd, next);
+            ahead.sum = sumOfSquares<vex>(layout, q, qEnd, next);
             ahead.kept = nextKept;
             ahead.side = 1 - ahead.side;
         }
@@ -163,6 +165,11 @@ __attribute__((target("avx2"), noinline)) void groupWithAvx2(const GroupLayout &
                                                             SumAhead &ahead)
 {
     projectGroupScaledInLanes<4>(layout, g, y, ahead);
+}
+
+__attribute__((noinline)) void groupWithSse2(const GroupLayout &layout, int32_t g, double *y, SumAhead &ahead)
+{
+    projectGroupScaledInLanes<2>(layout, g, y, ahead);
 }
 
 // Each width and group size is a function of its own.
@@ -221,7 +228,8 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
     case detail::InstructionSet::sse2:
         projectInBlocks<2>(
             layout, y,
-            [&](auto K, int32_t g, int32_t blocks) { blockWithSse2<decltype(K)::value>(layout, g, blocks, y); }, single);
+            [&](auto K, int32_t g, int32_t blocks) { blockWithSse2<decltype(K)::value>(layout, g, blocks, y); },
+            [&](int32_t g) { groupSize(layout, g) >= 2 ? groupWithSse2(layout, g, y, ahead) : single(g); });
         return;
     }
 #endif
