@@ -256,6 +256,7 @@ __attribute__((target("avx2"))) void keepAboveWithAvx2(const double *source, int
     finishKeepAbove<4>((Lanes<4>::Vector)below, (Lanes<4>::Vector)sum, (Lanes<4>::Vector)smallest, source, i, n,
                        threshold, target, count, kept);
 }
+
 // keepAbove four at a time in two SSE2 registers: a block that keeps
 // nothing costs two comparisons and a branch; the others keep theirs one
 // at a time, without branches.
