@@ -32,12 +32,12 @@ test: all sanitize-build fuzz-build
 
 # The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-build: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -DCONETOOLS_SANITIZE=ON -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCONETOOLS_SANITIZE=ON -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF -DCONETOOLS_AVX512_PC=OFF >/dev/null
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 fuzz-build: setup
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCONETOOLS_FUZZ=ON \
-	    -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	    -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF -DCONETOOLS_AVX512_PC=OFF -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: FUZZ_SECONDS = $(FUZZ_LONG)

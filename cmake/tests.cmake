@@ -44,6 +44,11 @@ foreach(variant kernel_tests:conetools_kernels kernel_tests_portable:conetools_k
   add_test(NAME ${test} COMMAND ${test})
 endforeach()
 
+# What the fuzz targets check an entry's call with, beside the module's
+# entry and host sources (entry_fuzz.cpp).
+set(ENTRY_CHECK_SOURCES tests/fuzz/entry_fuzz.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp
+    tests/support/standin_inputs.cpp tests/standin/standin_arrays.cpp tests/standin/standin_errors.cpp)
+
 # ---- the case table through the built modules on the stand-in host ----
 add_executable(case_runner tests/runner/case_runner.cpp)
 target_link_libraries(case_runner PRIVATE case_table mx mex ${CMAKE_DL_LIBS})
