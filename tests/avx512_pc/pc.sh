@@ -35,6 +35,8 @@ label linux
   append initrd=/initrd.img console=ttyS0 quiet panic=-1 hpet=disable tsc=unstable
 CFG
 inside=${work#"$root"}
+# The emulated clock is not tied to real time (sync=none, the fastest): times
+# that programs print inside are not real ones.
 cat > "$work/bochsrc" <<RC
 megs: 1024
 cpu: model=corei7_skylake_x, count=1
@@ -59,8 +61,9 @@ bash "$chroot_script" run "$root" bash -c '
   (cd initrd && find . | cpio -o -H newc --quiet | gzip -1) > iso/initrd.img
   cp "$(ls /boot/vmlinuz-* | head -n 1)" iso/vmlinuz
   cp /usr/lib/ISOLINUX/isolinux.bin /usr/lib/syslinux/modules/bios/ldlinux.c32 iso/isolinux/
+  # xorriso prints its banner even when quiet: its messages only on failure.
   xorriso -as mkisofs -quiet -o boot.iso -b isolinux/isolinux.bin -c isolinux/boot.cat \
-      -no-emul-boot -boot-load-size 4 -boot-info-table iso
+      -no-emul-boot -boot-load-size 4 -boot-info-table iso 2> xorriso.log || { cat xorriso.log >&2; exit 1; }
   timeout --kill-after=10 "$2" unshare --net bochs-bin -q -f bochsrc -rc debugger < /dev/null > bochs.out 2>&1 || true
 ' pc "$inside" "$timeout_seconds"
 
