@@ -20,6 +20,7 @@ key=$(cat "$here"/make_image.sh "$here"/guest_init.sh "$here"/initrd_init.sh | s
 image_dir=$cache/i386-pc-$key
 
 source "$here/make_image.sh"
+source "$here/../../scripts/pc_report.sh"
 
 boot() {  # mode, extra qemu arguments...
   local mode=$1 disk_options=$2
@@ -48,14 +49,9 @@ run_job() {
   tarball=$(mktemp --suffix=.tar)
   trap 'rm -f "$tarball"' RETURN
   tar -cf "$tarball" -C "$job" .
-  local console status
+  local console status=0
   console=$(boot job snapshot=on -drive "file=$tarball,format=raw,if=virtio,readonly=on" | tr -d '\r') || true
-  printf "%s\n" "$console" | grep -av -e "^CONETOOLS-PC " -e "^\[ *[0-9]*\.[0-9]*\] reboot: " || true
-  status=$(printf '%s\n' "$console" | sed -n 's/^CONETOOLS-PC exit \([0-9]*\).*/\1/p' | tail -n 1)
-  if [ -z "$status" ]; then
-    echo "pc.sh: the emulated PC gave no report (did not boot, or timed out after $boot_seconds s)" >&2
-    return 124
-  fi
+  pc_report "$console" "$boot_seconds" '^\[ *[0-9]*\.[0-9]*\] reboot: ' || status=$?
   return "$status"
 }
 

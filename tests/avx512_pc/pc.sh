@@ -68,13 +68,10 @@ bash "$chroot_script" run "$root" bash -c '
 ' pc "$inside" "$timeout_seconds"
 
 console=$(tr -d '\r' < "$work/console.log" 2>/dev/null || true)
-printf '%s\n' "$console" | grep -av -e "^CONETOOLS-PC " -e "^\[ *[0-9]*\.[0-9]*\] " || true
-printf '%s\n' "$console" | grep -a "^CONETOOLS-PC " | grep -av "^CONETOOLS-PC exit" || true
-status=$(printf '%s\n' "$console" | sed -n 's/^CONETOOLS-PC exit \([0-9]*\).*/\1/p' | tail -n 1)
-if [ -z "$status" ]; then
-  echo "pc.sh: the emulated PC gave no report (did not boot, or timed out after $timeout_seconds s); its last lines:" >&2
-  printf '%s\n' "$console" | tail -n 20 >&2
+source "$here/../../scripts/pc_report.sh"
+status=0
+pc_report "$console" "$timeout_seconds" '^\[ *[0-9]*\.[0-9]*\] ' || status=$?
+if [ "$status" -eq 124 ]; then
   tail -n 5 "$work/bochs.out" >&2 || true
-  exit 124
 fi
 exit "$status"
