@@ -11,6 +11,9 @@ SANITIZE_BUILD = $(BUILD)/sanitize
 FUZZ_BUILD = $(BUILD)/fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_LONG ?= 300
+# The sanitizer and fuzz builds test the C++ code only: the Octave, legacy
+# and emulated-processor tests run in the main build.
+CPP_ONLY = -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF -DCONETOOLS_AVX512_PC=OFF
 
 .PHONY: all setup configure test demo dist clean sanitize-build fuzz-build fuzz test-debian13
 
@@ -32,12 +35,12 @@ test: all sanitize-build fuzz-build
 
 # The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-build: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -DCONETOOLS_SANITIZE=ON -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF -DCONETOOLS_AVX512_PC=OFF >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCONETOOLS_SANITIZE=ON $(CPP_ONLY) >/dev/null
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 fuzz-build: setup
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCONETOOLS_FUZZ=ON \
-	    -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF -DCONETOOLS_AVX512_PC=OFF -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	    $(CPP_ONLY) -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: FUZZ_SECONDS = $(FUZZ_LONG)

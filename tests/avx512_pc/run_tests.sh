@@ -23,10 +23,13 @@ take() {  # program: copies it and the libraries it loads into the job
 take "$kernel_tests"
 cp "$cases"/*.cases "$job/cases/"
 # kernel_tests reads the case files from where the build put them.
+# Each program runs through its own loader and libraries, so the host's
+# build runs unchanged.
 cat > "$job/run.sh" <<JOB
 mkdir -p "$cases" && cp cases/* "$cases/"
 status=0
-lib/ld-linux-x86-64.so.2 --library-path lib ./$(basename "$kernel_tests") --gtest_brief=1 --gtest_color=no || status=1
+run() { lib/ld-linux-x86-64.so.2 --library-path lib "\$@" || status=1; }
+run ./$(basename "$kernel_tests") --gtest_brief=1 --gtest_color=no
 JOB
 for replay in "$@"; do
   take "$replay"
@@ -37,7 +40,7 @@ for replay in "$@"; do
       cp "$fuzz/$folder/$module"/* "$job/inputs/$module/"
     fi
   done
-  echo "lib/ld-linux-x86-64.so.2 --library-path lib ./$(basename "$replay") inputs/$module || status=1" >> "$job/run.sh"
+  echo "run ./$(basename "$replay") inputs/$module" >> "$job/run.sh"
 done
 echo 'exit $status' >> "$job/run.sh"
 exec bash "$(dirname "$0")/pc.sh" run "$job"
