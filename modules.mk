@@ -28,9 +28,14 @@ pairstash_ENTRY = lbfgs/pairstash.cpp
 pairstash_KERNEL = lbfgs/insert_correction_pair.cpp
 
 # Compiled into every module; one of the adapters below joins them.
-HOST_SOURCES = host/host_errors.cpp
+# host_sizes.cpp speaks the legacy interface's dimensions, or the current
+# one's when compiled with -DCONETOOLS_HOST_SIZES_64.
+HOST_SOURCES = host/host_errors.cpp host/host_sizes.cpp
 OCTAVE_ADAPTER = host/adapter_octave.cpp
 DIRECT_ADAPTER = host/adapter_direct.cpp
+# Compiled only into our own builds for the current interface (the .mexa64,
+# .mexw64 and macOS bundles): a host's own module compiler brings its own.
+API_VERSION_SOURCE = host/api_version.cpp
 
 # Include folder of the public kernel interface.
 INCLUDE_DIR = include

@@ -1,8 +1,12 @@
 // Host operations that the modules call, declared from the host interface
-// they are written against: 32-bit dimensions, an opaque array handle, and
-// errors that end the call. Every build links these names against a host:
-// the real host, our stand-in (tests and cross-builds), or, for Octave,
-// the thin adapter that maps them onto Octave's own interface.
+// they are written against: an opaque array handle, errors that end the
+// call, and dimensions in one of two widths. The legacy interface (the _700
+// names) gives 32-bit signed dimensions; the current one (the _730 names)
+// gives size_t dimensions. Entries read dimensions only through
+// host_sizes.h, whose one source picks the interface at build time. Every
+// build links these names against a host: the real host, our stand-in
+// (tests and cross-builds), or, for Octave, the thin adapter that maps them
+// onto Octave's own interface.
 #ifndef HOST_MEX_API_H
 #define HOST_MEX_API_H
 
@@ -18,6 +22,14 @@
 #define HOST_NORETURN _Noreturn
 #endif
 
+// What a module exports: on Windows a module-definition file names the
+// exports; elsewhere the builds hide everything else.
+#if defined(_WIN32)
+#define HOST_MODULE_EXPORT
+#else
+#define HOST_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,18 +37,18 @@ extern "C" {
 // A host-owned array; modules only ever hold pointers to it.
 typedef struct mxArray_tag mxArray;
 
-// Dimensions and counts are 32-bit signed in every build. A host whose own
+// Dimensions of the legacy interface are 32-bit signed. A host whose own
 // dimensions are wider reports a dimension that does not fit as -1, which
 // every entry rejects before it uses the value.
 typedef int32_t mwSize;
 
 // Class number of double arrays and the real complexity flag, as passed to
-// mxCreateNumericArray_700.
+// mxCreateNumericArray_700 and _730.
 enum { mxDOUBLE_CLASS = 6 };
 enum { mxREAL = 0 };
 
 // The entry every module exports.
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+HOST_MODULE_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 // Start of the array's own (real) elements, writable.
 double *mxGetPr(const mxArray *array);
@@ -47,6 +59,21 @@ mwSize mxGetNumberOfDimensions_700(const mxArray *array);
 size_t mxGetNumberOfElements(const mxArray *array);
 // A new zero-filled array; never returns when the host cannot make it.
 mxArray *mxCreateNumericArray_700(mwSize ndim, const mwSize *dims, int classId, int complexity);
+
+// The same three operations on the current interface, with size_t
+// dimensions; a host that speaks it reports every dimension as it is.
+const size_t *mxGetDimensions_730(const mxArray *array);
+size_t mxGetNumberOfDimensions_730(const mxArray *array);
+mxArray *mxCreateNumericArray_730(size_t ndim, const size_t *dims, int classId, int complexity);
+// Rows, and the product of all other dimensions.
+size_t mxGetM(const mxArray *array);
+size_t mxGetN(const mxArray *array);
+
+// Exported by modules built for the current interface; the host calls it
+// before the first call to learn which interface the module speaks (700:
+// separate real and imaginary storage) and which release built it, in the
+// host's hex form (0x2017b).
+HOST_MODULE_EXPORT void mexfilerequiredapiversion(unsigned int *built_by_rel, unsigned int *target_api_ver);
 // Host-managed storage that the module frees before it returns.
 void *mxCalloc(size_t count, size_t elementSize);
 void mxFree(void *pointer);

@@ -1,6 +1,8 @@
 // The history update is a plain copy: no arithmetic touches the values, so
-// NaN payloads and signed zeros arrive bit for bit. Positions are 32-bit
-// signed; the entry guarantees the last one fits.
+// NaN payloads and signed zeros arrive bit for bit. Positions are
+// pointer-wide, so a history of more than 2^31 - 1 elements is addressed
+// whole where the build's address space holds one; the entry guarantees that
+// the last position lies inside both histories.
 #include "conetools/correction_pair.h"
 
 #include <stddef.h>
@@ -25,7 +27,7 @@ void insertCorrectionPair(const double *vecA, const double *vecB, double *histA,
 {
     if (m <= 0)
         return;
-    const int32_t p = (lbfgs_end - 1) * m;
+    const ptrdiff_t p = static_cast<ptrdiff_t>(lbfgs_end - 1) * m;
     double *columnA = histA + p;
     double *columnB = histB + p;
     // Apart from each other, the two copies are plain block copies; only

@@ -5,6 +5,7 @@
 // argument that would make the write land outside the histories, or in a
 // copy the caller never sees, is refused before anything is written.
 #include "../host/host_errors.h"
+#include "../host/host_sizes.h"
 #include "../host/mex_api.h"
 #include "conetools/correction_pair.h"
 
@@ -78,10 +79,10 @@ void mexFunction(int /*nlhs*/, mxArray * /*plhs*/[], int nrhs, const mxArray *pr
     requireRealDouble("histB", prhs[3]);
     requireInPlace("histA", prhs[2]);
     requireInPlace("histB", prhs[3]);
-    const mwSize *histDims = mxGetDimensions_700(prhs[2]);
-    if (histDims[0] < 0)
+    const int64_t rows = hostDimension(prhs[2], 0);
+    if (rows < 0 || rows > INT32_MAX)
         raiseArgumentError(module, "tooLarge", "histA has more than 2^31 - 1 rows");
-    const int32_t m = histDims[0];
+    const int32_t m = static_cast<int32_t>(rows);
     if (m > 0) {
         const size_t columns = mxGetNumberOfElements(prhs[2]) / static_cast<size_t>(m);
         if (lbfgs_end < 1 || static_cast<size_t>(lbfgs_end) > columns)
@@ -91,11 +92,13 @@ void mexFunction(int /*nlhs*/, mxArray * /*plhs*/[], int nrhs, const mxArray *pr
             raiseArgumentError(module, "tooShort", "vecA has fewer than the %d elements of a histA column", m);
         if (mxGetNumberOfElements(prhs[1]) < static_cast<size_t>(m))
             raiseArgumentError(module, "tooShort", "vecB has fewer than the %d elements of a histA column", m);
-        const int64_t lastPosition = static_cast<int64_t>(lbfgs_end) * m - 1;
-        if (lastPosition > INT32_MAX)
+        // At most the elements of histA (lbfgs_end is one of its columns),
+        // so the product fits 64 bits.
+        const uint64_t lastPosition = static_cast<uint64_t>(lbfgs_end) * static_cast<uint64_t>(m) - 1;
+        if (lastPosition > hostLastPosition)
             raiseArgumentError(module, "tooLarge", "column %d of a %d-row history ends beyond position 2^31 - 1",
                                lbfgs_end, m);
-        if (static_cast<uint64_t>(mxGetNumberOfElements(prhs[3])) < static_cast<uint64_t>(lastPosition) + 1)
+        if (static_cast<uint64_t>(mxGetNumberOfElements(prhs[3])) < lastPosition + 1)
             raiseArgumentError(module, "tooShort", "histB has fewer than lbfgs_end * %d = %.0f elements", m,
                                static_cast<double>(lastPosition + 1));
     }

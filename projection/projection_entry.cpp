@@ -1,6 +1,7 @@
 #include "projection_entry.h"
 
 #include "../host/host_errors.h"
+#include "../host/host_sizes.h"
 #include "conetools/layout_check.h"
 
 namespace {
@@ -10,14 +11,14 @@ namespace {
 // elements (no later dimension is 0 while rows > 0).
 int32_t checkedRows(const char *module, const char *name, const mxArray *array)
 {
-    const mwSize count = mxGetNumberOfDimensions_700(array);
-    const mwSize *dims = mxGetDimensions_700(array);
-    for (mwSize d = 0; d < count; ++d) {
-        if (dims[d] < 0)
+    const size_t count = hostDimensionCount(array);
+    for (size_t d = 0; d < count; ++d) {
+        const int64_t extent = hostDimension(array, d);
+        if (extent < 0 || extent > INT32_MAX)
             raiseArgumentError(module, "tooLarge",
                                "%s has a dimension beyond 2^31 - 1, which this module cannot address", name);
     }
-    const int32_t rows = dims[0];
+    const int32_t rows = static_cast<int32_t>(hostDimension(array, 0));
     if (mxGetNumberOfElements(array) < static_cast<size_t>(rows))
         raiseArgumentError(module, "badShape", "%s has %d rows but no column to hold them", name, rows);
     return rows;
@@ -90,7 +91,7 @@ CheckedLayout readGroupLayout(const char *module, int nrhs, const mxArray *prhs[
 
 double *createProjectionOutput(mxArray *plhs[], const mxArray *x)
 {
-    mxArray *y = mxCreateNumericArray_700(2, mxGetDimensions_700(x), mxDOUBLE_CLASS, mxREAL);
+    mxArray *y = hostCreateDoubleLike(x);
     plhs[0] = y;
     return mxGetPr(y);
 }

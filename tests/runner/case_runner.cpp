@@ -12,8 +12,16 @@
 // builds' direct adapter) cannot meet a host's private copy: --skip-copied
 // leaves out the cases that model one.
 //
+// --current-interface: the modules speak the current host interface; each
+// must export mexfilerequiredapiversion, which is called before the first
+// call, as a host does, and must ask for the separate-complex interface;
+// errors end calls by unwinding through the modules' frames.
+// --large-history: also has pairstash write column 65 of two histories of
+// 2^25 rows (positions beyond 2^31 - 1) held in reserved address space; the
+// current interface writes it, the legacy one refuses it as too large.
+//
 // Usage: case_runner [--expect-version TEXT] [--host-dir HOST_DIR] [--skip-copied]
-//                    MODULE_DIR SUFFIX CASES...
+//                    [--current-interface] [--large-history] MODULE_DIR SUFFIX CASES...
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,10 +46,15 @@
 
 namespace {
 
+typedef void (*ApiVersionQuery)(unsigned int *builtByRelease, unsigned int *targetApiVersion);
+
 struct LoadedModule {
     MexEntry entry = nullptr;
+    ApiVersionQuery apiVersion = nullptr;
     std::string problem;
 };
+
+bool currentInterface = false;
 
 #ifdef CASE_RUNNER_MACHO
 // The stack guard a macOS bundle reads through its symbol; the C library here
@@ -118,13 +131,22 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
         loaded.problem = "LoadLibrary failed for " + path;
         return loaded;
     }
-    FARPROC byName = GetProcAddress(library, "_mexFunction");
-    FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(1));
-    if (byName == nullptr || byName != byOrdinal) {
-        loaded.problem = "_mexFunction is not exported by name and as ordinal 1 in " + path;
-        return loaded;
+    if (currentInterface) {
+        // 64-bit Windows decorates no C name.
+        loaded.entry = reinterpret_cast<MexEntry>(reinterpret_cast<void *>(GetProcAddress(library, "mexFunction")));
+        if (loaded.entry == nullptr)
+            loaded.problem = "no mexFunction in " + path;
+        loaded.apiVersion = reinterpret_cast<ApiVersionQuery>(
+            reinterpret_cast<void *>(GetProcAddress(library, "mexfilerequiredapiversion")));
+    } else {
+        FARPROC byName = GetProcAddress(library, "_mexFunction");
+        FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(1));
+        if (byName == nullptr || byName != byOrdinal) {
+            loaded.problem = "_mexFunction is not exported by name and as ordinal 1 in " + path;
+            return loaded;
+        }
+        loaded.entry = reinterpret_cast<MexEntry>(reinterpret_cast<void *>(byName));
     }
-    loaded.entry = reinterpret_cast<MexEntry>(reinterpret_cast<void *>(byName));
     (void)expectedVersion;
 #else
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -137,6 +159,8 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
         loaded.problem = "no mexFunction in " + path;
         return loaded;
     }
+    if (currentInterface)
+        loaded.apiVersion = reinterpret_cast<ApiVersionQuery>(dlsym(library, "mexfilerequiredapiversion"));
     if (!expectedVersion.empty()) {
         typedef const char *(*VersionFunction)(void);
         VersionFunction version = reinterpret_cast<VersionFunction>(dlsym(library, "mexVersion"));
@@ -144,6 +168,20 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
             loaded.problem = "mexVersion missing or not '" + expectedVersion + "' in " + path;
     }
 #endif
+    if (currentInterface && loaded.problem.empty()) {
+        // A host asks before the first call which interface the module needs.
+        unsigned int release = 0;
+        unsigned int interfaceVersion = 0;
+        if (loaded.apiVersion == nullptr) {
+            loaded.problem = "no mexfilerequiredapiversion in " + path;
+        } else {
+            loaded.apiVersion(&release, &interfaceVersion);
+            if (interfaceVersion != 700 || release != 0x2017b)
+                loaded.problem = "mexfilerequiredapiversion gives release " + std::to_string(release) +
+                                 " and interface " + std::to_string(interfaceVersion) + " in " + path +
+                                 ", expected 0x2017b and 700";
+        }
+    }
     return loaded;
 }
 
@@ -247,6 +285,61 @@ std::string runCase(const TableCase &entry, MexEntry mexEntry)
     return problem;
 }
 
+// pairstash into column 65 of histories of 2^25 rows: the column starts at
+// position 2^31 and ends at 2^31 + 2^25 - 1. With wide offsets the column
+// must hold vecA and vecB and the position before it stay 0; otherwise the
+// call must be refused as too large with nothing written.
+std::string runLargeHistory(MexEntry entry, bool wideOffsets)
+{
+    const int64_t rows = int64_t(1) << 25;
+    const int64_t columns = 65;
+    mxArray *histA = standinCreateReservedArray(rows, columns);
+    mxArray *histB = standinCreateReservedArray(rows, columns);
+    const int64_t vectorDims[2] = {rows, 1};
+    const int64_t scalarDims[2] = {1, 1};
+    mxArray *vecA = standinCreateArray("double", 2, vectorDims, 0, 0);
+    mxArray *vecB = standinCreateArray("double", 2, vectorDims, 0, 0);
+    mxArray *ignored = standinCreateArray("double", 2, scalarDims, 0, 0);
+    mxArray *end = standinCreateArray("int32", 2, scalarDims, 0, 0);
+    std::string problem;
+    if (histA == nullptr || histB == nullptr || vecA == nullptr || vecB == nullptr) {
+        problem = "the host could not reserve two histories of 2^25 x 65 doubles";
+    } else {
+        double *a = static_cast<double *>(standinRealData(vecA));
+        double *b = static_cast<double *>(standinRealData(vecB));
+        for (int64_t k = 0; k < rows; ++k) {
+            a[k] = static_cast<double>(k) + 0.5;
+            b[k] = -static_cast<double>(k) - 0.25;
+        }
+        const int32_t column = 65;
+        std::memcpy(standinRealData(end), &column, sizeof column);
+        const mxArray *inputs[6] = {vecA, vecB, histA, histB, ignored, end};
+        mxArray *outputs[1] = {nullptr};
+        const int failed = standinCall(entry, 0, outputs, 6, inputs);
+        const double *columnA = static_cast<const double *>(standinRealData(histA)) + (columns - 1) * rows;
+        const double *columnB = static_cast<const double *>(standinRealData(histB)) + (columns - 1) * rows;
+        const size_t bytes = static_cast<size_t>(rows) * sizeof(double);
+        if (wideOffsets) {
+            if (failed)
+                problem = std::string("unexpected error ") + standinErrorIdentifier() + ": " + standinErrorMessage();
+            else if (std::memcmp(columnA, a, bytes) != 0 || std::memcmp(columnB, b, bytes) != 0)
+                problem = "column 65 does not hold vecA and vecB";
+            else if (bitsOf(columnA[-1]) != 0 || bitsOf(columnB[-1]) != 0)
+                problem = "the position before column 65 was written";
+        } else {
+            if (!failed)
+                problem = "expected pairstash:tooLarge, the call succeeded";
+            else if (std::strcmp(standinErrorIdentifier(), "pairstash:tooLarge") != 0)
+                problem = std::string("error ") + standinErrorIdentifier() + ", expected pairstash:tooLarge";
+            else if (bitsOf(columnA[0]) != 0 || bitsOf(columnB[rows - 1]) != 0)
+                problem = "the refused call wrote into the histories";
+        }
+    }
+    for (mxArray *array : {histA, histB, vecA, vecB, ignored, end})
+        standinDestroyArray(array);
+    return problem;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -254,10 +347,14 @@ int main(int argc, char **argv)
     std::string expectedVersion;
     std::string hostDir = ".";
     bool skipCopied = false;
+    bool largeHistory = false;
     int first = 1;
     while (argc - first > 2 && argv[first][0] == '-') {
-        if (std::strcmp(argv[first], "--skip-copied") == 0) {
-            skipCopied = true;
+        if (std::strcmp(argv[first], "--skip-copied") == 0 || std::strcmp(argv[first], "--current-interface") == 0 ||
+            std::strcmp(argv[first], "--large-history") == 0) {
+            skipCopied = skipCopied || std::strcmp(argv[first], "--skip-copied") == 0;
+            currentInterface = currentInterface || std::strcmp(argv[first], "--current-interface") == 0;
+            largeHistory = largeHistory || std::strcmp(argv[first], "--large-history") == 0;
             first += 1;
             continue;
         }
@@ -270,10 +367,13 @@ int main(int argc, char **argv)
         first += 2;
     }
     if (argc - first < 3) {
-        std::fprintf(stderr, "usage: %s [--expect-version TEXT] [--host-dir DIR] [--skip-copied] MODULE_DIR SUFFIX CASES...\n",
+        std::fprintf(stderr,
+                     "usage: %s [--expect-version TEXT] [--host-dir DIR] [--skip-copied] [--current-interface] "
+                     "[--large-history] MODULE_DIR SUFFIX CASES...\n",
                      argv[0]);
         return 2;
     }
+    standinEndCallsByUnwinding(currentInterface);
     const std::string moduleDir = argv[first];
     const std::string suffix = argv[first + 1];
     std::map<std::string, LoadedModule> modules;
@@ -308,6 +408,19 @@ int main(int argc, char **argv)
                 std::printf("FAIL %s: %s %s: %s\n", entry.source.c_str(), entry.module.c_str(), entry.name.c_str(),
                             problem.c_str());
             }
+        }
+    }
+    if (largeHistory) {
+        if (modules.find("pairstash") == modules.end())
+            modules["pairstash"] = loadModule(moduleDir + "/pairstash" + suffix, expectedVersion, hostDir);
+        const LoadedModule &module = modules["pairstash"];
+        const bool wideOffsets = currentInterface && sizeof(void *) == 8;
+        const std::string problem = module.problem.empty() ? runLargeHistory(module.entry, wideOffsets) : module.problem;
+        if (problem.empty()) {
+            ++passed;
+        } else {
+            ++failedCount;
+            std::printf("FAIL pairstash column 65 of 2^25-row histories: %s\n", problem.c_str());
         }
     }
     std::printf("case table on the stand-in host (%s/*%s): %d passed, %d failed", moduleDir.c_str(), suffix.c_str(),

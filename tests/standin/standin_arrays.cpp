@@ -8,16 +8,24 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 struct mxArray_tag {
     std::string className;
     std::vector<int64_t> dims;
     std::vector<int32_t> narrowedDims;  // what mxGetDimensions_700 reports
+    std::vector<size_t> sizeDims;       // what mxGetDimensions_730 reports
     size_t elementSize;
     size_t count;
     unsigned char *real;  // count * elementSize bytes between guards
     unsigned char *imag;  // same, or null for a real array
     bool sparse;
     bool writesReachCaller;
+    bool reserved = false;  // address space only, no guards (standinCreateReservedArray)
 };
 
 namespace {
@@ -39,6 +47,9 @@ const size_t guardBytes = 64;
 #endif
 const unsigned char guardPattern = 0xA5;
 
+// Thrown to end a call when the host unwinds the module's frames.
+struct CallEnded {};
+
 struct CallocBlock {
     unsigned char *start;  // guard, then bytes, then guard
     size_t bytes;
@@ -49,6 +60,7 @@ struct HostState {
     std::vector<CallocBlock> blocks;      // live mxCalloc storage
     std::vector<mxArray *> createdInCall; // arrays made by the running entry
     bool inCall = false;
+    bool endByUnwinding = false;
     std::jmp_buf callEnd;
     std::string errorIdentifier;
     std::string errorMessage;
@@ -111,10 +123,34 @@ size_t elementSizeOf(const std::string &className)
     return 1;  // int8, uint8, logical
 }
 
+// Zero-filled storage that takes address space only: pages become memory
+// when written, so a test can hand a module an array of many gigabytes.
+unsigned char *reserveStorage(size_t bytes)
+{
+#ifdef _WIN32
+    return static_cast<unsigned char *>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+#else
+    void *start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return start == MAP_FAILED ? nullptr : static_cast<unsigned char *>(start);
+#endif
+}
+
+void releaseStorage(unsigned char *start, size_t bytes)
+{
+#ifdef _WIN32
+    (void)bytes;
+    VirtualFree(start, 0, MEM_RELEASE);
+#else
+    munmap(start, bytes);
+#endif
+}
+
 void checkGuards(const char *when)
 {
     HostState &state = host();
     for (mxArray *array : state.arrays) {
+        if (array->reserved)
+            continue;
         const size_t bytes = array->count * array->elementSize;
         if (!guardsIntact(array->real, bytes) || (array->imag != nullptr && !guardsIntact(array->imag, bytes)))
             fault(std::string(when) + ": write outside a " + array->className + " array");
@@ -134,6 +170,8 @@ void checkGuards(const char *when)
     }
     state.errorIdentifier = identifier;
     state.errorMessage = message;
+    if (state.endByUnwinding)
+        throw CallEnded{};
     std::longjmp(state.callEnd, 1);
 }
 
@@ -146,8 +184,12 @@ void releaseArray(mxArray *array)
             break;
         }
     }
-    guardedFree(array->real);
-    guardedFree(array->imag);
+    if (array->reserved) {
+        releaseStorage(array->real, array->count * array->elementSize);
+    } else {
+        guardedFree(array->real);
+        guardedFree(array->imag);
+    }
     delete array;
 }
 
@@ -165,6 +207,7 @@ mxArray *standinCreateArray(const char *className, int ndim, const int64_t *dims
         const int64_t extent = d < ndim ? dims[d] : 1;
         array->dims.push_back(extent);
         array->narrowedDims.push_back(extent <= INT32_MAX ? static_cast<int32_t>(extent) : -1);
+        array->sizeDims.push_back(static_cast<size_t>(extent));
         array->count *= static_cast<size_t>(extent);
     }
     array->real = guardedAllocate(array->count * array->elementSize);
@@ -177,6 +220,32 @@ mxArray *standinCreateArray(const char *className, int ndim, const int64_t *dims
         delete array;
         return nullptr;
     }
+    host().arrays.push_back(array);
+    return array;
+}
+
+mxArray *standinCreateReservedArray(int64_t rows, int64_t columns)
+{
+    if (rows < 0 || columns < 0 || (rows > 0 && static_cast<uint64_t>(columns) > SIZE_MAX / 8 / static_cast<uint64_t>(rows)))
+        return nullptr;
+    const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+    unsigned char *storage = reserveStorage(count * 8 + (count == 0));
+    if (storage == nullptr)
+        return nullptr;
+    mxArray *array = new mxArray_tag();
+    array->className = "double";
+    array->elementSize = 8;
+    array->count = count;
+    for (int64_t extent : {rows, columns}) {
+        array->dims.push_back(extent);
+        array->narrowedDims.push_back(extent <= INT32_MAX ? static_cast<int32_t>(extent) : -1);
+        array->sizeDims.push_back(static_cast<size_t>(extent));
+    }
+    array->real = storage;
+    array->imag = nullptr;
+    array->sparse = false;
+    array->writesReachCaller = true;
+    array->reserved = true;
     host().arrays.push_back(array);
     return array;
 }
@@ -194,6 +263,7 @@ int standinDimensionCount(const mxArray *array) { return static_cast<int>(array-
 int64_t standinDimension(const mxArray *array, int d) { return array->dims[static_cast<size_t>(d)]; }
 const char *standinClassName(const mxArray *array) { return array->className.c_str(); }
 void standinSetWritesReachCaller(mxArray *array, int reaches) { array->writesReachCaller = reaches != 0; }
+void standinEndCallsByUnwinding(int unwind) { host().endByUnwinding = unwind != 0; }
 
 int standinCall(MexEntry entry, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
@@ -206,9 +276,12 @@ int standinCall(MexEntry entry, int nlhs, mxArray *plhs[], int nrhs, const mxArr
     const size_t blocksBefore = state.blocks.size();
     state.inCall = true;
     int failed = 0;
-    if (setjmp(state.callEnd) == 0) {
-        entry(nlhs, plhs, nrhs, prhs);
-    } else {
+    try {
+        if (setjmp(state.callEnd) == 0)
+            entry(nlhs, plhs, nrhs, prhs);
+        else
+            failed = 1;
+    } catch (const CallEnded &) {
         failed = 1;
     }
     state.inCall = false;
@@ -264,22 +337,64 @@ size_t mxGetNumberOfElements(const mxArray *array)
     return array->count;
 }
 
+const size_t *mxGetDimensions_730(const mxArray *array)
+{
+    return array->sizeDims.data();
+}
+
+size_t mxGetNumberOfDimensions_730(const mxArray *array)
+{
+    return array->sizeDims.size();
+}
+
+size_t mxGetM(const mxArray *array)
+{
+    return array->sizeDims[0];
+}
+
+size_t mxGetN(const mxArray *array)
+{
+    return array->sizeDims[0] == 0 ? 0 : array->count / array->sizeDims[0];
+}
+
+namespace {
+
+mxArray *createForModule(int classId, int complexity, const std::vector<int64_t> &wide)
+{
+    if (classId != mxDOUBLE_CLASS || complexity != mxREAL)
+        endCall("standin:create", "stand-in host: only real double arrays can be created");
+    mxArray *array = standinCreateArray("double", static_cast<int>(wide.size()), wide.data(), 0, 0);
+    if (array == nullptr)
+        endCall("standin:outOfMemory", "stand-in host: out of memory");
+    ++host().callCreations;
+    host().createdInCall.push_back(array);
+    return array;
+}
+
+}  // namespace
+
 mxArray *mxCreateNumericArray_700(mwSize ndim, const mwSize *dims, int classId, int complexity)
 {
-    if (classId != mxDOUBLE_CLASS || complexity != mxREAL || ndim < 0)
-        endCall("standin:create", "stand-in host: only real double arrays can be created");
+    if (ndim < 0)
+        endCall("standin:create", "stand-in host: negative dimension count");
     std::vector<int64_t> wide;
     for (mwSize d = 0; d < ndim; ++d) {
         if (dims[d] < 0)
             endCall("standin:create", "stand-in host: negative dimension");
         wide.push_back(dims[d]);
     }
-    mxArray *array = standinCreateArray("double", ndim, wide.data(), 0, 0);
-    if (array == nullptr)
-        endCall("standin:outOfMemory", "stand-in host: out of memory");
-    ++host().callCreations;
-    host().createdInCall.push_back(array);
-    return array;
+    return createForModule(classId, complexity, wide);
+}
+
+mxArray *mxCreateNumericArray_730(size_t ndim, const size_t *dims, int classId, int complexity)
+{
+    std::vector<int64_t> wide;
+    for (size_t d = 0; d < ndim; ++d) {
+        if (dims[d] > static_cast<size_t>(INT64_MAX))
+            endCall("standin:create", "stand-in host: dimension beyond 2^63 - 1");
+        wide.push_back(static_cast<int64_t>(dims[d]));
+    }
+    return createForModule(classId, complexity, wide);
 }
 
 void *mxCalloc(size_t count, size_t elementSize)

@@ -30,9 +30,14 @@ typedef void (*MexEntry)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prh
 
 // className is a host class name ("double", "int32", "single", "logical",
 // "char", ...). Dimensions are 64-bit so that a test can model a host with
-// wider dimensions: one above 2^31 - 1 reads as -1 through mxGetDimensions_700.
+// wider dimensions: one above 2^31 - 1 reads as -1 through mxGetDimensions_700
+// and as it is through mxGetDimensions_730.
 STANDIN_API mxArray *standinCreateArray(const char *className, int ndim, const int64_t *dims, int isComplex,
                                         int isSparse);
+// A real double rows x columns array whose zero-filled storage takes only
+// address space until written, for histories of many gigabytes; no guard
+// bytes watch it. Null when the address space cannot hold it.
+STANDIN_API mxArray *standinCreateReservedArray(int64_t rows, int64_t columns);
 STANDIN_API void standinDestroyArray(mxArray *array);
 STANDIN_API void *standinRealData(mxArray *array);
 STANDIN_API void *standinImagData(mxArray *array);
@@ -42,6 +47,11 @@ STANDIN_API int64_t standinDimension(const mxArray *array, int d);
 STANDIN_API const char *standinClassName(const mxArray *array);
 // Models storage that a host had to copy before handing it out.
 STANDIN_API void standinSetWritesReachCaller(mxArray *array, int reaches);
+
+// How an error ends a call: by default a jump straight back to standinCall;
+// when unwind is set, a C++ exception that unwinds through the module's
+// frames, as a host may do, which needs the module's unwind tables.
+STANDIN_API void standinEndCallsByUnwinding(int unwind);
 
 // Runs one call. Returns 0 when the entry returned, 1 when it raised an error.
 // Arrays the entry created stay with the caller (through plhs) on success and
