@@ -1,8 +1,10 @@
 # The cross-built deliverables (build/dist/*.mexglx, *.mexw32,
-# pairstash.mexmaci64), built with Debian's cross toolchains by
-# crossbuild/build.sh, and their tests: each runs the case table for real.
+# pairstash.mexmaci64, and the current-interface modules in build/matlab),
+# built with Debian's cross toolchains by crossbuild/build.sh, and their
+# tests: each runs the case table for real.
 set(CROSSBUILD_OUT ${CMAKE_BINARY_DIR}/crossbuild)
 set(DIST_OUT ${CMAKE_BINARY_DIR}/dist)
+set(MATLAB_OUT ${CMAKE_BINARY_DIR}/matlab)
 file(GLOB_RECURSE CROSSBUILD_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/projection/*
   ${PROJECT_SOURCE_DIR}/lbfgs/* ${PROJECT_SOURCE_DIR}/crossbuild/* ${PROJECT_SOURCE_DIR}/tests/runner/*
@@ -11,21 +13,34 @@ set(CROSSBUILD_FILES
   ${DIST_OUT}/boxclamp.mexglx ${DIST_OUT}/ballshrink.mexglx
   ${DIST_OUT}/boxclamp.mexw32 ${DIST_OUT}/ballshrink.mexw32
   ${DIST_OUT}/pairstash.mexmaci64)
+foreach(module IN LISTS CONETOOLS_MODULES)
+  list(APPEND CROSSBUILD_FILES ${MATLAB_OUT}/${module}.mexa64 ${MATLAB_OUT}/${module}.mexw64)
+endforeach()
 add_custom_command(
   OUTPUT ${CROSSBUILD_FILES}
-  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/build.sh ${PROJECT_SOURCE_DIR} ${CROSSBUILD_OUT} ${DIST_OUT}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/build.sh ${PROJECT_SOURCE_DIR} ${CROSSBUILD_OUT} ${DIST_OUT} ${MATLAB_OUT}
   DEPENDS ${CROSSBUILD_INPUTS} ${CONETOOLS_MANIFEST}
-  COMMENT "Cross-building the 32-bit and macOS deliverables into build/dist"
+  COMMENT "Cross-building the 32-bit and macOS deliverables into build/dist and the current-interface modules into build/matlab"
   VERBATIM)
 add_custom_target(crossbuild ALL DEPENDS ${CROSSBUILD_FILES})
 
-add_test(NAME crossbuild_structure COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_structure.sh ${DIST_OUT})
+add_test(NAME crossbuild_structure
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_structure.sh ${DIST_OUT} ${MATLAB_OUT})
 add_test(NAME mexglx_case_table
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_linux32.sh ${CROSSBUILD_OUT} ${CASES_DIR}/projection.cases)
 add_test(NAME mexw32_case_table
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_win32.sh ${CROSSBUILD_OUT} ${CASES_DIR}/projection.cases)
 # A cold machine first makes the emulated PC's disk (a few minutes, once).
 set_tests_properties(mexw32_case_table PROPERTIES TIMEOUT 1800)
+# The current interface: .mexa64 through the runner here, whose stand-in host
+# libraries the modules bind to; .mexw64 under wine with the Windows runner.
+add_test(NAME mexa64_case_table
+  COMMAND case_runner --current-interface --large-history --skip-copied ${MATLAB_OUT} .mexa64
+          ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
+set_tests_properties(mexa64_case_table PROPERTIES ENVIRONMENT LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/native)
+add_test(NAME mexw64_case_table
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_win64.sh ${CROSSBUILD_OUT}
+          ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
 if(CASE_RUNNER_MACHO)
   add_executable(macho_loader_tests tests/macho/macho_loader_test.cpp tests/macho/macho_loader.cpp)
   target_compile_definitions(macho_loader_tests PRIVATE MACHO_BUNDLE="${DIST_OUT}/pairstash.mexmaci64")

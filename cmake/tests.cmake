@@ -59,7 +59,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64
   set(CASE_RUNNER_MACHO ON)
 endif()
 add_test(NAME standin_case_table
-  COMMAND case_runner ${CMAKE_BINARY_DIR}/native .standin.so ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
+  COMMAND case_runner --large-history ${CMAKE_BINARY_DIR}/native .standin.so ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
 find_program(VALGRIND valgrind)
 if(VALGRIND AND NOT CONETOOLS_SANITIZE AND NOT CONETOOLS_FUZZ)
   add_test(NAME standin_case_table_memcheck

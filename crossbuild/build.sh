@@ -6,8 +6,12 @@
 #   OUT/win32:    libmx.dll libmex.dll libmat.dll (stand-in host),
 #                 boxclamp.mexw32, ballshrink.mexw32, case_runner.exe
 #   OUT/macos:    libmx/libmex/libmat text stubs, pairstash.mexmaci64
-# and copies the five deliverables into DIST.
-# Usage: build.sh SOURCE_DIR OUT_DIR DIST_DIR
+#   OUT/linux64:  libmx.so libmex.so (stand-in host), *.mexa64 (current interface)
+#   OUT/win64:    libmx.dll libmex.dll (stand-in host), *.mexw64 (current
+#                 interface), case_runner.exe
+# and copies the five legacy deliverables into DIST and the current-interface
+# modules into MATLAB_DIR.
+# Usage: build.sh SOURCE_DIR OUT_DIR DIST_DIR MATLAB_DIR
 #        build.sh --print-manifest SOURCE_DIR   (what each module is built from)
 set -euo pipefail
 print_only=false
@@ -39,7 +43,8 @@ fi
 
 out=$(realpath -m "$2")
 dist=$(realpath -m "$3")
-mkdir -p "$out/linux32" "$out/win32" "$out/macos" "$dist"
+matlab=$(realpath -m "$4")
+mkdir -p "$out/linux32" "$out/win32" "$out/macos" "$out/linux64" "$out/win64" "$dist" "$matlab"
 c_flags="$numeric -Wall -Wextra -fno-asynchronous-unwind-tables -I$src/$(manifest INCLUDE_DIR)"
 # The 32-bit modules link only the host's libraries (and the maths library),
 # no C library, so the kernels copy without memcpy (CONETOOLS_NO_C_LIBRARY).
@@ -68,15 +73,20 @@ $cc32 $numeric -std=c++17 -o case_runner $runner_sources -L. -lmx -lmex -ldl -Wl
 # ---- 32-bit Windows ----
 cd "$out/win32"
 mingw=i686-w64-mingw32-g++
-for part in mx:standin_arrays.cpp mex:standin_errors.cpp; do
-  lib=${part%%:*}
-  file=${part#*:}
-  extra=""
-  [ "$lib" = mex ] && extra="-L. -lmx"
-  $mingw $numeric -std=c++17 -DSTANDIN_BUILDING -shared -static-libgcc -static-libstdc++ \
-      -o "lib$lib.dll" "$standin/$file" $extra \
-      -Wl,--export-all-symbols -Wl,--exclude-libs,ALL -Wl,--out-implib,"lib$lib.dll.a"
-done
+# The stand-in host's libmx.dll and libmex.dll, with import libraries.
+windows_standin() {  # compiler
+  local part lib file extra
+  for part in mx:standin_arrays.cpp mex:standin_errors.cpp; do
+    lib=${part%%:*}
+    file=${part#*:}
+    extra=""
+    [ "$lib" = mex ] && extra="-L. -lmx"
+    $1 $numeric -std=c++17 -DSTANDIN_BUILDING -shared -static-libgcc -static-libstdc++ \
+        -o "lib$lib.dll" "$standin/$file" $extra \
+        -Wl,--export-all-symbols -Wl,--exclude-libs,ALL -Wl,--out-implib,"lib$lib.dll.a"
+  done
+}
+windows_standin $mingw
 i686-w64-mingw32-gcc $numeric -shared -o libmat.dll "$standin/standin_mat.c" -Wl,--out-implib,libmat.dll.a
 windows_module() {  # name
   local name=$1
@@ -108,6 +118,45 @@ for file in $(module_sources pairstash); do
 done
 "$(bash "$src/scripts/llvm_tool.sh" ld64.lld)" -arch x86_64 -platform_version macos 10.9.0 10.9.0 -bundle -o pairstash.mexmaci64 $objects \
     libmx.tbd libmex.tbd libmat.tbd libSystem.tbd -exported_symbols_list "$src/crossbuild/pairstash.exports"
+
+# ---- current interface: 64-bit Linux and Windows ----
+# 64-bit sizes (the _730 names, CONETOOLS_HOST_SIZES_64) and the interface
+# query. Self-contained, since a host brings its own C++ runtime: no C++
+# runtime library, nothing but the host's libraries and the C library
+# (memcpy) imported, and nothing exported but the two entries.
+# Unlike the legacy builds they carry unwind tables: a host may end a call
+# by unwinding through the module's frames (64-bit Windows always does).
+current_flags="$numeric -Wall -Wextra -funwind-tables -I$src/$(manifest INCLUDE_DIR) -std=c++17 -fno-exceptions -fno-rtti -fno-stack-protector -ffunction-sections -fdata-sections -DCONETOOLS_HOST_SIZES_64"
+current_sources() { module_sources "$1"; echo "$src/$(manifest API_VERSION_SOURCE)"; }
+modules=$(manifest MODULES)
+
+cd "$out/linux64"
+g++ -fPIC $numeric -std=c++17 -shared -o libmx.so "$standin/standin_arrays.cpp" -DSTANDIN_BUILDING
+g++ -fPIC $numeric -std=c++17 -shared -o libmex.so "$standin/standin_errors.cpp" -DSTANDIN_BUILDING -L. -lmx
+for name in $modules; do
+  # Linked with the C driver: no C++ runtime library.
+  gcc -fPIC -fvisibility=hidden $current_flags $(current_sources "$name") -shared -o "$name.mexa64" \
+      -Wl,--version-script="$src/crossbuild/current.map" -Wl,--gc-sections -Wl,--as-needed -L. -lmx -lmex
+done
+
+cd "$out/win64"
+mingw64=x86_64-w64-mingw32-g++
+windows_standin $mingw64
+x86_64-w64-mingw32-gcc $c_flags -c "$src/crossbuild/dll_entry.c" -o dll_entry.o
+for name in $modules; do
+  # No C runtime start-up: our own DLL entry; memcpy comes from msvcrt.dll.
+  # Vector moves to the stack unaligned: 64-bit Windows keeps the stack
+  # 16-byte aligned only, and the wider paths spill 32- and 64-byte registers.
+  $mingw64 $current_flags -fno-tree-loop-distribute-patterns -Wa,-muse-unaligned-vector-move \
+      -shared -nostdlib -o "$name.mexw64" \
+      $(current_sources "$name") dll_entry.o "$src/crossbuild/current.def" -Wl,--entry,moduleEntry -Wl,--gc-sections \
+      -L. -lmx -lmex -lmsvcrt -lgcc
+done
+$mingw64 $numeric -std=c++17 -static -o case_runner.exe $runner_sources libmx.dll.a libmex.dll.a
+
+for name in $modules; do
+  cp "$out/linux64/$name.mexa64" "$out/win64/$name.mexw64" "$src/help/$name.m" "$matlab/"
+done
 
 cp "$out/linux32/boxclamp.mexglx" "$out/linux32/ballshrink.mexglx" \
    "$out/win32/boxclamp.mexw32" "$out/win32/ballshrink.mexw32" \

@@ -1,10 +1,20 @@
 #!/bin/bash
 # Checks what each cross-built deliverable exports, imports and is built for, and
 # that no x87 instruction computes in the x86 builds. Prints one line per
-# check and a closing "N passed, M failed".
-# Usage: check_structure.sh DIST_DIR
+# failed check and a closing "N passed, M failed".
+# Usage: check_structure.sh DIST_DIR MATLAB_DIR
+#        check_structure.sh --current MATLAB_DIR   (the current-interface modules only)
 set -uo pipefail
-dist=$1
+legacy=true
+if [ "$1" = --current ]; then
+  legacy=false
+  shift
+  dist=
+  matlab=$1
+else
+  dist=$1
+  matlab=$2
+fi
 passed=0
 failed=0
 check() {  # description, command...
@@ -23,14 +33,28 @@ no_x87() {  # objdump binary, file: no x87 arithmetic, comparison or conversion
   ! "$1" -d --no-show-raw-insn "$2" | grep -Eq '\s(fild|fist|fistp|fisttp|fadd|fsub|fsubr|fmul|fdiv|fdivr|faddp|fmulp|fdivp|fdivrp|fsubp|fsubrp|fsqrt|fabs|fchs|fucom|fucomi|fucomip|fcom|fcomi|fcomip|frndint|fprem)[a-z]*\s'
 }
 
+# A Windows DLL's exported names, in table order. The name is the last field
+# of each row, whatever columns a binutils version puts before it (an index,
+# the ordinal, a hint).
+pe_exports() {  # objdump binary, file
+  "$1" -p "$2" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[' | awk '{print $NF}' | tr '\n' ' '
+}
+
+elf_is() {  # file, class, machine: a shared object of that class and machine
+  readelf -h "$1" | grep -q "Class:.*$2" && readelf -h "$1" | grep -q "Machine:.*$3" && readelf -h "$1" | grep -q 'Type:.*DYN'
+}
+elf_needed() {  # file: the libraries it names, sorted
+  readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '
+}
+
+legacy_checks() {
 for name in boxclamp ballshrink; do
   elf=$dist/$name.mexglx
-  check "$name.mexglx is a 32-bit x86 ELF shared object" \
-    bash -c "readelf -h '$elf' | grep -q 'Class:.*ELF32' && readelf -h '$elf' | grep -q 'Machine:.*80386' && readelf -h '$elf' | grep -q 'Type:.*DYN'"
+  check "$name.mexglx is a 32-bit x86 ELF shared object" elf_is "$elf" ELF32 80386
   exports=$(readelf --dyn-syms -W "$elf" | awk '$7 != "UND" && $5 != "LOCAL" && $8 != "" && $8 != "MEX" && $8 != "Name" {print $8}' | sort | tr '\n' ' ')
   check "$name.mexglx exports exactly mexFunction and mexVersion in node MEX (got: $exports)" \
     same "$exports" "mexFunction@@MEX mexVersion@@MEX "
-  needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+  needed=$(elf_needed "$elf")
   expected="libmat.so libmex.so libmx.so "
   [ "$name" = ballshrink ] && expected="libm.so.6 libmat.so libmex.so libmx.so "
   check "$name.mexglx links the host libraries (got: $needed)" same "$needed" "$expected"
@@ -39,10 +63,7 @@ for name in boxclamp ballshrink; do
   pe=$dist/$name.mexw32
   check "$name.mexw32 is a 32-bit x86 Windows DLL" \
     bash -c "i686-w64-mingw32-objdump -f '$pe' | grep -q 'file format pei-i386' && i686-w64-mingw32-objdump -p '$pe' | grep -Eq '^[[:space:]]+DLL$'"
-  # The name is the last field of each row, whatever columns a binutils
-  # version puts before it (an index, the ordinal, a hint).
-  exports=$(i686-w64-mingw32-objdump -p "$pe" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
-            | grep -E '^[[:space:]]+\[' | awk '{print $NF}' | tr '\n' ' ')
+  exports=$(pe_exports i686-w64-mingw32-objdump "$pe")
   ordinal=$(i686-w64-mingw32-objdump -p "$pe" | sed -n 's/^Ordinal Base[^0-9]*\([0-9]*\)/\1/p')
   check "$name.mexw32 exports only _mexFunction, ordinal 1 (got: $exports, base $ordinal)" \
     same "$exports/$ordinal" "_mexFunction /1"
@@ -61,5 +82,42 @@ dylibs=$("$llvm_objdump" --macho --dylibs-used "$macho" | tail -n +2 | awk '{pri
 check "pairstash.mexmaci64 loads the host libraries beside it (got: $dylibs)" same "$dylibs" \
   "@loader_path/libmx.dylib @loader_path/libmex.dylib @loader_path/libmat.dylib /usr/lib/libSystem.B.dylib "
 
+}
+
+# The current-interface modules load into a host process that brings its own
+# C++ runtime and other modules: each must need nothing but the host's
+# libraries and the C library (no C++ runtime, GLIBC 2.17 at most), and
+# export nothing but its two entries.
+current_checks() {
+  local name elf pe exports needed newest imports
+  for name in boxclamp ballshrink pairstash; do
+    elf=$matlab/$name.mexa64
+    check "$name.mexa64 is an x86-64 ELF shared object" elf_is "$elf" ELF64 X86-64
+    exports=$(readelf --dyn-syms -W "$elf" | awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' | sort | tr '\n' ' ')
+    check "$name.mexa64 exports exactly mexFunction and mexfilerequiredapiversion (got: $exports)" \
+      same "$exports" "mexFunction mexfilerequiredapiversion "
+    needed=$(elf_needed "$elf")
+    check "$name.mexa64 needs only the host's libraries and the C library (got: $needed)" \
+      bash -c "! echo '$needed' | tr ' ' '\n' | grep -v '^\$' | grep -Evq '^(libmx\.so|libmex\.so|libmat\.so|libc\.so\.6|libm\.so\.6)\$'"
+    newest=$(objdump -T "$elf" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
+    check "$name.mexa64 requires GLIBC 2.17 at most (newest: ${newest:-none})" \
+      bash -c "[ -z '$newest' ] || [ \"\$(printf '%s\n' '$newest' 2.17 | sort -V | tail -n 1)\" = 2.17 ]"
+    check "$name.mexa64 computes without x87" no_x87 objdump "$elf"
+
+    pe=$matlab/$name.mexw64
+    check "$name.mexw64 is an x86-64 Windows DLL" \
+      bash -c "x86_64-w64-mingw32-objdump -f '$pe' | grep -q 'file format pei-x86-64' && x86_64-w64-mingw32-objdump -p '$pe' | grep -Eq '^[[:space:]]+DLL\$'"
+    exports=$(pe_exports x86_64-w64-mingw32-objdump "$pe" | tr ' ' '\n' | sort | tr '\n' ' ')
+    check "$name.mexw64 exports exactly mexFunction and mexfilerequiredapiversion (got: $exports)" \
+      same "$exports" "mexFunction mexfilerequiredapiversion "
+    imports=$(x86_64-w64-mingw32-objdump -p "$pe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')
+    check "$name.mexw64 imports only the host's and the system's libraries (got: $imports)" \
+      bash -c "! echo '$imports' | tr ' ' '\n' | grep -v '^\$' | grep -Eivq '^(libmx\.dll|libmex\.dll|libmat\.dll|kernel32\.dll|msvcrt\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)\$'"
+    check "$name.mexw64 computes without x87" no_x87 x86_64-w64-mingw32-objdump "$pe"
+  done
+}
+
+$legacy && legacy_checks
+current_checks
 echo "structure checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

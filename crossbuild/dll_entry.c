@@ -1,4 +1,4 @@
-/* Entry point of the 32-bit Windows modules, which link no C runtime: there
+/* Entry point of the Windows modules, which link no C runtime start-up: there
    is nothing to set up when the host loads or unloads them. */
 int __stdcall moduleEntry(void *instance, unsigned long reason, void *reserved)
 {

@@ -11,6 +11,8 @@ packages=(
   octave "octave-dev|liboctave-dev"
   gcc-multilib g++-multilib
   g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
+  # The current-interface Windows modules, and wine64 to run them here.
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 "wine64|wine"
   clang lld llvm "libclang-rt-dev|libclang-rt-14-dev"
   gnuplot-nox fonts-freefont-otf valgrind
   # Other Debian releases and the emulated 32-bit PC that runs the Windows builds.
