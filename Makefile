@@ -3,6 +3,7 @@
 # make demo   set up, build and run the Octave demo
 # make bench  run the benchmarks, print ratios, rewrite bench/RESULTS.md, plot
 # make dist   write the Octave package build/dist/conetools-<version>.tar.gz
+#             and the MATLAB release build/dist/conetools-matlab-<version>.zip
 # make fuzz   fuzz every module's entry for FUZZ_LONG seconds each
 # make test-debian13   make test and make demo in a fresh Debian 13 chroot
 BUILD ?= build
@@ -51,7 +52,7 @@ test-debian13: setup
 	bash scripts/test_on_debian13.sh
 
 dist: configure
-	cmake --build $(BUILD) --target octave_package -j $(JOBS)
+	cmake --build $(BUILD) --target octave_package matlab_release -j $(JOBS)
 
 demo: all
 	octave-cli --no-gui --norc --quiet demo/demo.m $(abspath $(BUILD))

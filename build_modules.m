@@ -6,20 +6,32 @@
 %   build_modules ('--print-manifest')  prints what each module is built from
 %
 %   For people who take the sources without make. In Octave it uses
-%   "mkoctfile --mex"; in a host that has the "mex" command, that command.
-%   Each module's help text is copied beside it, then the folder can be
-%   added with addpath. The modules, their sources and the numeric flags come
-%   from modules.mk beside this file.
-function built = build_modules (out_dir)
+%   "mkoctfile --mex"; in a host that has the "mex" command, that command,
+%   for the current interface (64-bit sizes, separate real and imaginary
+%   storage: mex -R2017b) with C++17 and the numeric flags that give every
+%   build the same bits. The sources need GCC or Clang (on Windows, the
+%   MinGW-w64 compiler). Each module's help text is copied beside it, then
+%   the folder can be added with addpath. The modules, their sources and the
+%   numeric flags come from modules.mk beside this file.
+function built = build_modules (out_dir, host)
+  % host, for tests only: a struct whose field mex is a function called in
+  % place of the host's mex, with compiler ('gcc' or 'msvc') and extension.
+  if nargin < 2
+    host = struct ();
+  end
   here = fileparts (mfilename ('fullpath'));
   manifest = read_manifest (fullfile (here, 'modules.mk'));
-  in_octave = exist ('OCTAVE_VERSION', 'builtin') > 0;
+  in_octave = exist ('OCTAVE_VERSION', 'builtin') > 0 && ~isfield (host, 'mex');
   if in_octave
     adapter = manifest.OCTAVE_ADAPTER;
     extension = 'mex';
   else
     adapter = manifest.DIRECT_ADAPTER;
-    extension = mexext ();
+    if isfield (host, 'extension')
+      extension = host.extension;
+    else
+      extension = mexext ();
+    end
   end
   flags = strjoin ([{'-O2', '-std=c++17'}, manifest.NUMERIC_FLAGS], ' ');
   include = ['-I' fullfile(here, manifest.INCLUDE_DIR{1})];
@@ -27,9 +39,9 @@ function built = build_modules (out_dir)
 
   if nargin >= 1 && strcmp (out_dir, '--print-manifest')
     for name = manifest.MODULES
-      printf ('%s: %s\n', name{1}, strjoin (sources_of (name{1}), ' '));
+      fprintf ('%s: %s\n', name{1}, strjoin (sources_of (name{1}), ' '));
     end
-    printf ('flags: %s\n', strjoin (manifest.NUMERIC_FLAGS, ' '));
+    fprintf ('flags: %s\n', strjoin (manifest.NUMERIC_FLAGS, ' '));
     built = {};
     return;
   end
@@ -55,7 +67,7 @@ function built = build_modules (out_dir)
         error ('build_modules:compile', 'build_modules: compiling %s failed:\n%s', name, output);
       end
     else
-      mex ('-outdir', out_dir, '-output', name, include, sources{:});
+      build_with_mex (host, out_dir, name, include, manifest.NUMERIC_FLAGS, sources);
     end
     copyfile (fullfile (here, 'help', [name '.m']), out_dir);
     built{end+1} = target;
@@ -64,10 +76,41 @@ function built = build_modules (out_dir)
   fprintf ('add them to the path with: addpath (''%s'')\n', out_dir);
 end
 
+function build_with_mex (host, out_dir, name, include, numeric, sources)
+  % The host's mex for the current interface. Its own definition of the
+  % interface query goes into every module it builds, so the sources carry none.
+  if isfield (host, 'mex')
+    run_mex = host.mex;
+  else
+    run_mex = @mex;
+  end
+  if isfield (host, 'compiler')
+    compiler = host.compiler;
+  else
+    compiler = selected_compiler ();
+  end
+  if strcmp (compiler, 'msvc')
+    % No /arch option: SSE2 on x64, where no fused multiply-add is formed.
+    flags = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise';
+  else
+    flags = ['CXXFLAGS=$CXXFLAGS -std=c++17 ' strjoin(numeric, ' ')];
+  end
+  run_mex ('-R2017b', flags, '-DCONETOOLS_HOST_SIZES_64', '-outdir', out_dir, '-output', name, include, sources{:});
+end
+
+function compiler = selected_compiler ()
+  % 'msvc' when the C++ compiler chosen with "mex -setup C++" is Microsoft's.
+  compiler = 'gcc';
+  config = mex.getCompilerConfigurations ('C++', 'Selected');
+  if ~isempty (config) && ~isempty (strfind (lower (config(1).ShortName), 'msvc'))
+    compiler = 'msvc';
+  end
+end
+
 function manifest = read_manifest (file)
   % The "NAME = words" lines of modules.mk, as a struct of cell arrays.
   manifest = struct ();
-  lines = strsplit (fileread (file), "\n");
+  lines = regexp (fileread (file), '\r?\n', 'split');
   for k = 1:numel (lines)
     parts = regexp (lines{k}, '^([A-Za-z0-9_]+) = (.*)$', 'tokens', 'once');
     if ~isempty (parts)

@@ -4,7 +4,6 @@
 # tests: each runs the case table for real.
 set(CROSSBUILD_OUT ${CMAKE_BINARY_DIR}/crossbuild)
 set(DIST_OUT ${CMAKE_BINARY_DIR}/dist)
-set(MATLAB_OUT ${CMAKE_BINARY_DIR}/matlab)
 file(GLOB_RECURSE CROSSBUILD_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/projection/*
   ${PROJECT_SOURCE_DIR}/lbfgs/* ${PROJECT_SOURCE_DIR}/crossbuild/* ${PROJECT_SOURCE_DIR}/tests/runner/*
@@ -23,6 +22,17 @@ add_custom_command(
   COMMENT "Cross-building the 32-bit and macOS deliverables into build/dist and the current-interface modules into build/matlab"
   VERBATIM)
 add_custom_target(crossbuild ALL DEPENDS ${CROSSBUILD_FILES})
+
+# The release archive for MATLAB users (make dist): build/matlab as the
+# folder conetools.
+set(MATLAB_ARCHIVE ${DIST_OUT}/conetools-matlab-${PROJECT_VERSION}.zip)
+add_custom_command(OUTPUT ${MATLAB_ARCHIVE}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/make_matlab_release.sh ${MATLAB_OUT} ${MATLAB_ARCHIVE}
+  DEPENDS ${CROSSBUILD_FILES} ${MATLAB_TEXTS} ${PROJECT_SOURCE_DIR}/scripts/make_matlab_release.sh
+  COMMENT "Writing the release archive for MATLAB users ${MATLAB_ARCHIVE}")
+add_custom_target(matlab_release ALL DEPENDS ${MATLAB_ARCHIVE})
+add_test(NAME matlab_release_archive
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/manifest/check_release.sh ${PROJECT_SOURCE_DIR} ${MATLAB_ARCHIVE} ${MATLAB_OUT})
 
 add_test(NAME crossbuild_structure
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_structure.sh ${DIST_OUT} ${MATLAB_OUT})

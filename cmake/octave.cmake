@@ -61,7 +61,7 @@ add_test(NAME octave_tests
 # prefix; and the host-language build script, run into a scratch folder.
 set(PACKAGE_TARBALL ${CMAKE_BINARY_DIR}/dist/conetools-${PROJECT_VERSION}.tar.gz)
 file(GLOB_RECURSE PACKAGE_INPUTS CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/package/* ${PROJECT_SOURCE_DIR}/help/* ${PROJECT_SOURCE_DIR}/tests/octave/*
+  ${PROJECT_SOURCE_DIR}/package/* ${PROJECT_SOURCE_DIR}/help/* ${PROJECT_SOURCE_DIR}/tests/octave/* ${PROJECT_SOURCE_DIR}/selftest/*
   ${PROJECT_SOURCE_DIR}/tests/cases/* ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/*
   ${PROJECT_SOURCE_DIR}/projection/* ${PROJECT_SOURCE_DIR}/lbfgs/*)
 add_custom_command(OUTPUT ${PACKAGE_TARBALL}
@@ -88,6 +88,17 @@ endforeach()
 add_test(NAME octave_build_script
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${PROJECT_SOURCE_DIR}'); addpath('${PROJECT_SOURCE_DIR}/tests/octave'); build_modules('${CMAKE_BINARY_DIR}/build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")
+
+# The self-test that ships in build/matlab, run here on the Octave modules
+# (tests/octave/selftest_in_octave.sh); and
+# build_modules as a host with the mex command runs it, through a stand-in
+# mex that records what it is handed and builds with mkoctfile.
+set(SELFTEST_SCRATCH ${CMAKE_BINARY_DIR}/selftest-scratch)
+add_test(NAME matlab_selftest_in_octave
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/selftest_in_octave.sh ${MATLAB_OUT} ${OCTAVE_OUT} ${SELFTEST_SCRATCH})
+add_test(NAME octave_build_script_with_mex
+  COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet ${PROJECT_SOURCE_DIR}/tests/octave/build_with_mex.m
+          ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/build-script-mex ${MATLAB_OUT})
 
 # The demo must still recover the true groups with both cones.
 add_test(NAME octave_demo

@@ -33,9 +33,14 @@ module_sources() {
 
 # Same bits everywhere: SSE2 doubles (no x87), no contraction, errno-free sqrt.
 numeric="-O2 $(manifest X86_FLAGS) $(manifest NUMERIC_FLAGS)"
+# The current-interface builds also compile the interface query.
+current_sources() { module_sources "$1"; echo "$src/$(manifest API_VERSION_SOURCE)"; }
 if $print_only; then
   for module in boxclamp ballshrink pairstash; do
     echo "$module: $(module_sources "$module" | sed "s|^$src/||" | tr '\n' ' ')"
+  done
+  for module in $(manifest MODULES); do
+    echo "current $module: $(current_sources "$module" | sed "s|^$src/||" | tr '\n' ' ')"
   done
   echo "flags: $numeric"
   exit 0
@@ -127,7 +132,6 @@ done
 # Unlike the legacy builds they carry unwind tables: a host may end a call
 # by unwinding through the module's frames (64-bit Windows always does).
 current_flags="$numeric -Wall -Wextra -funwind-tables -I$src/$(manifest INCLUDE_DIR) -std=c++17 -fno-exceptions -fno-rtti -fno-stack-protector -ffunction-sections -fdata-sections -DCONETOOLS_HOST_SIZES_64"
-current_sources() { module_sources "$1"; echo "$src/$(manifest API_VERSION_SOURCE)"; }
 modules=$(manifest MODULES)
 
 cd "$out/linux64"
@@ -155,7 +159,7 @@ done
 $mingw64 $numeric -std=c++17 -static -o case_runner.exe $runner_sources libmx.dll.a libmex.dll.a
 
 for name in $modules; do
-  cp "$out/linux64/$name.mexa64" "$out/win64/$name.mexw64" "$src/help/$name.m" "$matlab/"
+  cp "$out/linux64/$name.mexa64" "$out/win64/$name.mexw64" "$matlab/"
 done
 
 cp "$out/linux32/boxclamp.mexglx" "$out/linux32/ballshrink.mexglx" \

@@ -15,18 +15,7 @@ else
   dist=$1
   matlab=$2
 fi
-passed=0
-failed=0
-check() {  # description, command...
-  local description=$1
-  shift
-  if "$@" >/dev/null 2>&1; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL $description"
-  fi
-}
+source "$(dirname "$0")/../scripts/checks.sh"
 same() { [ "$1" = "$2" ]; }
 no_x87() {  # objdump binary, file: no x87 arithmetic, comparison or conversion
   # (the 32-bit calling convention still returns a double in st(0): fld/fstp)

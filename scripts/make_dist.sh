@@ -1,6 +1,7 @@
 #!/bin/bash
 # Writes the Octave package build/dist/conetools-<version>.tar.gz:
-# DESCRIPTION, INDEX, COPYING, inst/ (the self-test and the case table) and
+# DESCRIPTION, INDEX, COPYING, inst/ (the self-test, its case table and,
+# private to it, the checks that only Octave shows) and
 # src/ (the sources, the manifest modules.mk, the help texts and a Makefile
 # that uses mkoctfile --mex and puts the help texts beside the compiled
 # functions).
@@ -13,13 +14,15 @@ name=conetools-$version
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 root=$stage/$name
-mkdir -p "$root/inst/private" "$root/inst/cases" "$root/src"
+mkdir -p "$root/inst/private" "$root/src"
 cp "$src/package/DESCRIPTION" "$src/package/INDEX" "$src/package/COPYING" "$root/"
-cp "$src/package/conetools_selftest.m" "$root/inst/"
+cp "$src/selftest/conetools_selftest.m" "$root/inst/"
+cat "$src"/tests/cases/*.cases > "$root/inst/conetools_cases.txt"
 mkdir -p "$root/src/help"
 cp "$src"/help/*.m "$root/src/help/"
-cp "$src"/tests/octave/*.m "$root/inst/private/"
-cp "$src"/tests/cases/*.cases "$root/inst/cases/"
+for check in octave_checks hostile_inputs refused snapshot; do
+  cp "$src/tests/octave/$check.m" "$root/inst/private/"
+done
 cp "$src/package/src.mk" "$root/src/Makefile"
 cp "$src/modules.mk" "$root/src/"
 for dir in host projection lbfgs include/conetools; do

@@ -58,7 +58,17 @@ cmake_expected() {
 
 numeric=$(manifest NUMERIC_FLAGS)
 compare "CMake" "$(cmake_expected "$numeric")" "$(cat "$build/manifest/cmake.txt")"
-compare "crossbuild/build.sh" "$(expected DIRECT_ADAPTER "-O2 $(manifest X86_FLAGS) $numeric")" \
+# The cross-builds: the legacy ones with the direct adapter, the
+# current-interface ones with the interface query as well.
+crossbuild_expected() {
+  local module
+  expected DIRECT_ADAPTER "-O2 $(manifest X86_FLAGS) $numeric" | grep -v '^flags:'
+  for module in $(manifest MODULES); do
+    echo "current $module: $(manifest "${module}_ENTRY") $(manifest "${module}_KERNEL") $(manifest HOST_SOURCES) $(manifest DIRECT_ADAPTER) $(manifest API_VERSION_SOURCE)"
+  done
+  echo "flags: -O2 $(manifest X86_FLAGS) $numeric"
+}
+compare "crossbuild/build.sh" "$(crossbuild_expected)" \
         "$(bash "$src/crossbuild/build.sh" --print-manifest "$src")"
 compare "package/src.mk" "$(expected OCTAVE_ADAPTER "$numeric")" \
         "$(cd "$src" && make -s -f package/src.mk OCTAVE=true print-manifest)"

@@ -15,7 +15,7 @@ pkg ('load', 'conetools');
 failures = 0;
 report = evalc ('pkg test conetools');
 % The self-test's own closing line, so that every run shows its count.
-printf ('%s\n', regexp (report, 'octave: \d+ passed, \d+ failed', 'match', 'once'));
+printf ('%s\n', regexp (report, '\d+ passed, \d+ failed', 'match', 'once'));
 if isempty (regexp (report, 'PASS\s+1\s', 'once')) || isempty (regexp (report, 'FAIL\s+0\s', 'once'))
   printf ('FAIL pkg test conetools:\n%s\n', report);
   failures += 1;

@@ -1,0 +1,14 @@
+#!/bin/bash
+# Writes the release archive for MATLAB users: the folder build/matlab, as
+# the folder "conetools" that a user unzips and adds to the path.
+# Usage: make_matlab_release.sh MATLAB_DIR ARCHIVE
+set -euo pipefail
+folder=$(realpath "$1")
+archive=$(realpath -m "$2")
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp -r "$folder" "$stage/conetools"
+mkdir -p "$(dirname "$archive")"
+rm -f "$archive"
+(cd "$stage" && cmake -E tar cf "$archive" --format=zip conetools)
+echo "$archive"

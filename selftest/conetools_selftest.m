@@ -1,0 +1,278 @@
+function failures = conetools_selftest(varargin)
+% CONETOOLS_SELFTEST  Check boxclamp, ballshrink and pairstash on this host, bit for bit.
+%
+%   conetools_selftest()             runs the table of cases in conetools_cases.txt,
+%                                    beside this file, through the boxclamp,
+%                                    ballshrink and pairstash that the host finds
+%                                    on its path; prints one line per failed case
+%                                    and a closing "N passed, M failed"; raises an
+%                                    error when any case fails
+%   failures = conetools_selftest()  returns the number of failed cases instead
+%                                    of raising an error
+%   conetools_selftest(file, ...)    runs the cases of the given files
+%
+%   Every value is compared bit for bit (signed zeros and NaN payloads
+%   included), every refused call must leave its arguments unchanged, and
+%   pairstash must write its two histories in place. Cases that model a host
+%   handing a module a private copy of an argument are skipped: the hosts
+%   these modules are built for hand out the caller's own storage. In the
+%   Octave package, the checks that only Octave shows (ranges, containers,
+%   writes the caller must see) run after the table.
+  here = fileparts(mfilename('fullpath'));
+  files = varargin;
+  if isempty(files)
+    files = {fullfile(here, 'conetools_cases.txt')};
+  end
+  passed = 0;
+  failed = 0;
+  skipped = 0;
+  for f = 1:numel(files)
+    [~, name, extension] = fileparts(files{f});
+    lines = regexp(fileread(files{f}), '\r?\n', 'split');
+    for number = 1:numel(lines)
+      line = strtrim(lines{number});
+      if isempty(line) || line(1) == '#'
+        continue;
+      end
+      c = parse_case(line);
+      if any(c.copied)
+        skipped = skipped + 1;
+        continue;
+      end
+      problem = run_case(c);
+      if isempty(problem)
+        passed = passed + 1;
+      else
+        failed = failed + 1;
+        fprintf('FAIL %s%s:%d: %s %s: %s\n', name, extension, number, c.module, c.name, problem);
+      end
+    end
+  end
+  if skipped > 0
+    fprintf('(%d cases that model a host copying an argument skipped)\n', skipped);
+  end
+  if exist(fullfile(here, 'private', 'octave_checks.m'), 'file')
+    % The Octave package's checks, private to it.
+    checks = [octave_checks(); hostile_inputs()];
+    for k = 1:size(checks, 1)
+      if isempty(checks{k, 2})
+        passed = passed + 1;
+      else
+        failed = failed + 1;
+        fprintf('FAIL %s: %s\n', checks{k, 1}, checks{k, 2});
+      end
+    end
+  end
+  fprintf('%d passed, %d failed\n', passed, failed);
+  if nargout > 0
+    failures = failed;
+  elseif failed > 0
+    error('conetools:selftest', 'conetools_selftest: %d of %d cases failed', failed, passed + failed);
+  end
+end
+
+function problem = run_case(c)
+  % '' when the module did what the case expects, else what went wrong.
+  problem = '';
+  args = c.args;
+  before = cellfun(@snapshot, args, 'UniformOutput', false);
+  projection = ~strcmp(c.module, 'pairstash');
+  try
+    if projection
+      y = feval(c.module, args{:});
+    else
+      feval(c.module, args{:});
+    end
+    failedWith = [];
+  catch err
+    failedWith = err;
+  end
+  if c.expects_error
+    if isempty(failedWith)
+      problem = 'expected an error, the call succeeded';
+    elseif ~isempty(c.error_id) && ~strcmp(failedWith.identifier, c.error_id)
+      problem = sprintf('error "%s", expected "%s" (%s)', failedWith.identifier, c.error_id, failedWith.message);
+    elseif c.checks_message && ~names_message(failedWith.message, c.module, c.message)
+      problem = sprintf('message "%s", expected "%s"', failedWith.message, c.message);
+    elseif exist('OCTAVE_VERSION', 'builtin') && ~strncmp(failedWith.message, [c.module ': '], numel(c.module) + 2)
+      problem = ['Octave did not put the function''s name before the message: ' failedWith.message];
+    elseif ~isequal(cellfun(@snapshot, args, 'UniformOutput', false), before)
+      problem = 'an argument changed although the call failed';
+    end
+    return;
+  end
+  if ~isempty(failedWith)
+    problem = sprintf('unexpected error %s: %s', failedWith.identifier, failedWith.message);
+    return;
+  end
+  written = {};
+  for e = c.expect
+    if strcmp(e.target, 'y')
+      dims = size(args{1});
+      if ~isa(y, 'double') || ~isreal(y) || ~isequal(size(y), dims(1:2))
+        problem = 'y is not a real double array with the first two dimensions of x';
+        return;
+      end
+      actual = y(:);
+      if numel(actual) < numel(e.values)
+        problem = 'y is too short';
+        return;
+      end
+      actual = actual(1:numel(e.values));
+    else
+      written{end + 1} = e.target; %#ok<AGROW>
+      actual = args{strcmp(c.labels, e.target)};
+      actual = actual(:);
+      if numel(actual) ~= numel(e.values)
+        problem = [e.target ' has the wrong number of elements'];
+        return;
+      end
+    end
+    bad = find(~same_bits(actual, e.values, e.anyNaN), 1);
+    if ~isempty(bad)
+      problem = sprintf('%s(%d) is %.17g (0x%s), expected %.17g (0x%s)', e.target, bad, actual(bad), ...
+                        num2hex(actual(bad)), e.values(bad), num2hex(e.values(bad)));
+      return;
+    end
+  end
+  for k = 1:numel(args)
+    if ~any(strcmp(written, c.labels{k})) && ~isequal(snapshot(args{k}), before{k})
+      problem = ['input ' c.labels{k} ' changed'];
+      return;
+    end
+  end
+end
+
+function ok = names_message(actual, module, expected)
+  % Hosts may put the function's name before the text.
+  ok = strcmp(actual, expected) || strcmp(actual, [module ': ' expected]);
+end
+
+function ok = same_bits(actual, expected, anyNaN)
+  actual = double(actual(:));
+  ok = typecast(actual, 'uint64') == typecast(expected(:), 'uint64') | (anyNaN(:) & isnan(actual));
+end
+
+function bytes = snapshot(value)
+  % A new copy of the value's class, shape and bits: assigning the value
+  % would share its storage, and an in-place write would then go unseen.
+  header = uint8([class(value), sprintf(' %d', size(value)), ';']);
+  if issparse(value)
+    [i, j, v] = find(value);
+    bytes = [header, snapshot(i), snapshot(j), snapshot(full(v))];
+    return;
+  end
+  if islogical(value) || ischar(value)
+    value = double(value);
+  end
+  bytes = [header, reshape(typecast(real(value(:)), 'uint8'), 1, []), ...
+           reshape(typecast(imag(value(:)), 'uint8'), 1, [])];
+end
+
+function c = parse_case(line)
+  % module ; name ; argument ; ... ; => ; expectation ; ...
+  fields = strtrim(regexp(line, ';', 'split'));
+  c.module = fields{1};
+  c.name = fields{2};
+  c.args = {};
+  c.labels = {};
+  c.copied = false(1, 0);
+  c.expect = struct('target', {}, 'values', {}, 'anyNaN', {});
+  c.expects_error = false;
+  c.error_id = '';
+  c.checks_message = false;
+  c.message = '';
+  k = 3;
+  while ~strcmp(fields{k}, '=>')
+    [c.labels{end + 1}, c.args{end + 1}, c.copied(end + 1)] = parse_argument(fields{k});
+    k = k + 1;
+  end
+  for k = k + 1:numel(fields)
+    [key, rest] = strtok(fields{k});
+    rest = strtrim(rest);
+    switch key
+      case 'error'
+        c.expects_error = true;
+        if ~strcmp(rest, '-')
+          c.error_id = rest;
+        end
+      case 'message'
+        c.checks_message = true;
+        c.message = rest;
+      otherwise
+        [values, anyNaN] = parse_values(rest);
+        c.expect(end + 1) = struct('target', key, 'values', values, 'anyNaN', anyNaN);
+    end
+  end
+end
+
+function [label, value, copied] = parse_argument(field)
+  % label class[+complex|+sparse|+copied] [RxC[xD...]] values
+  parts = regexp(strtrim(field), '\s+', 'split');
+  label = parts{1};
+  kind = regexp(parts{2}, '\+', 'split');
+  values = parse_values(parts{end});
+  if numel(parts) == 4
+    dims = str2double(regexp(parts{3}, 'x', 'split'));
+  else
+    dims = [numel(values), 1];
+  end
+  copied = any(strcmp(kind, 'copied'));
+  value = reshape(values, dims);
+  if any(strcmp(kind, 'complex'))
+    value = complex(value, ones(dims));
+  end
+  if any(strcmp(kind, 'sparse'))
+    value = sparse(value);
+  end
+  switch kind{1}
+    case 'double'
+    case 'logical'
+      value = logical(value);
+    case 'char'
+      value = char(value);
+    otherwise
+      value = cast(value, kind{1});
+  end
+end
+
+function [values, anyNaN] = parse_values(text)
+  % Comma-separated numbers, nan (any NaN), inf, -inf, -0, 0x<16 hex digits>
+  % (exact bits), v*N for N copies, or [] for none.
+  values = zeros(0, 1);
+  anyNaN = false(0, 1);
+  if strcmp(text, '[]')
+    return;
+  end
+  items = regexp(text, ',', 'split');
+  for n = 1:numel(items)
+    [token, copies] = strtok(items{n}, '*');
+    if isempty(copies)
+      copies = 1;
+    else
+      copies = str2double(copies(2:end));
+    end
+    isAny = false;
+    switch token
+      case 'nan'
+        value = NaN;
+        isAny = true;
+      case 'inf'
+        value = Inf;
+      case '-inf'
+        value = -Inf;
+      case '-0'
+        value = -0;
+      otherwise
+        if numel(token) == 18 && strncmp(token, '0x', 2)
+          value = hex2num(token(3:end));
+        else
+          value = str2double(token);
+        end
+    end
+    values = [values; repmat(value, copies, 1)]; %#ok<AGROW>
+    anyNaN = [anyNaN; repmat(isAny, copies, 1)]; %#ok<AGROW>
+  end
+end
+
+%!assert (conetools_selftest (), 0)
