@@ -31,7 +31,9 @@
 %     pairstash:badColumn        lbfgs_end empty or outside 1 .. columns of histA
 %     pairstash:tooShort         vecA or vecB shorter than m, or histB shorter
 %                                than lbfgs_end * m
-%     pairstash:tooLarge         a position beyond 2^31 - 1
+%     pairstash:tooLarge         histA with more than 2^31 - 1 rows; in Octave
+%                                and the 32-bit builds also a position beyond
+%                                2^31 - 1 (the 64-bit MATLAB builds write there)
 %
 %   Example
 %     S = zeros(3, 4); Y = zeros(3, 4);
