@@ -116,7 +116,7 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
             Vector scaled = levels;
             mulInOrder(scaled, values);
             scaled = scaled / norms;
-            storeLanes(y, members + p, scaled, std::make_index_sequence<W / 2>());
+            storeLanes(y, members + p, scaled, MakeIndexSequence<W / 2>());
         };
         int32_t p = first;
         // While this group's values are kept (never more than it has) and
@@ -136,7 +136,7 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
             if (p - first < kept)
                 memcpy(&values, keptValues + (p - first), sizeof values);
             else
-                gatherPositions(values, layout.x, members, p, std::make_index_sequence<W>());
+                gatherPositions(values, layout.x, members, p, MakeIndexSequence<W>());
             scaleRegister(p, values);
             if (q + W <= qEnd) {
                 next = sumOfSquares<vex>(layout, q, q + W, next,

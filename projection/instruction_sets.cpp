@@ -1,5 +1,10 @@
 #include "instruction_sets.h"
 
+#if CONETOOLS_LANES
+#include <cpuid.h>
+#include <stdint.h>
+#endif
+
 namespace conetools {
 namespace detail {
 
@@ -8,16 +13,55 @@ namespace {
 // -1 until the first call decides; an int, so that it needs no guard.
 int chosen = -1;
 
+#if CONETOOLS_LANES
+
+struct Features {
+    bool avx2 = false;
+    bool avx512 = false;
+};
+
+// What the processor has and the operating system saves across thread
+// switches (XCR0), read with cpuid and xgetbv: no compiler run-time library
+// is needed, which the macOS bundles could not link.
+Features processorFeatures()
+{
+    Features features;
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return features;
+    const bool osSavesState = (c & (1u << 27)) != 0;
+    const bool avx = (c & (1u << 28)) != 0;
+    if (!osSavesState || !avx)
+        return features;
+    uint32_t low, high;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    const uint64_t saved = (static_cast<uint64_t>(high) << 32) | low;
+    const bool wideRegisters = (saved & 0x6) == 0x6;  // SSE and AVX state
+#if defined(__APPLE__)
+    // macOS starts saving a thread's AVX-512 state at its first AVX-512
+    // instruction, so XCR0 need not show it beforehand.
+    const bool widestRegisters = wideRegisters;
+#else
+    const bool widestRegisters = wideRegisters && (saved & 0xe0) == 0xe0;  // opmasks and 512-bit state
+#endif
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return features;
+    features.avx2 = wideRegisters && (b & (1u << 5)) != 0;
+    features.avx512 = widestRegisters && (b & (1u << 16)) != 0 && (b & (1u << 31)) != 0;  // F and VL
+    return features;
+}
+
+#endif
+
 }  // namespace
 
 bool supported(InstructionSet set)
 {
 #if CONETOOLS_LANES
-    __builtin_cpu_init();
     switch (set) {
     case InstructionSet::sse2: return true;
-    case InstructionSet::avx2: return __builtin_cpu_supports("avx2");
-    case InstructionSet::avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    case InstructionSet::avx2: return processorFeatures().avx2;
+    case InstructionSet::avx512: return processorFeatures().avx512;
     }
     return false;
 #else

@@ -8,12 +8,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <type_traits>
-#include <utility>
-
 #include "conetools/group_layout.h"
 #include "conetools/project_groups.h"
 #include "instruction_sets.h"
+#include "sequences.h"
 
 #if CONETOOLS_LANES
 
@@ -121,7 +119,7 @@ CONETOOLS_LANE_WIDTH("avx2") int laneSigns(const Lanes<4>::Mask &a)
 // a pair, pairs are put side by side. Built lane by lane into one register,
 // GCC gave six instructions a lane, each lane waiting on the one before.
 template <typename Vector, typename Load, size_t... p>
-__attribute__((always_inline)) inline void buildLanes(Vector &value, Load load, std::index_sequence<p...>)
+__attribute__((always_inline)) inline void buildLanes(Vector &value, Load load, IndexSequence<p...>)
 {
     typedef Lanes<2>::Vector Pair;
     const Pair pairs[] = {Pair{load(2 * p), load(2 * p + 1)}...};
@@ -142,19 +140,19 @@ __attribute__((always_inline)) inline void buildLanes(Vector &value, Load load, 
 // members start at block + i * K: one base register for the whole block.
 template <int K, typename Vector, size_t... lane>
 __attribute__((always_inline)) inline void gatherMember(Vector &value, const double *x, const int32_t *block, int j,
-                                                        std::index_sequence<lane...>)
+                                                        IndexSequence<lane...>)
 {
     buildLanes(value, [&](size_t i) __attribute__((always_inline)) { return x[block[static_cast<int>(i) * K + j]]; },
-               std::make_index_sequence<sizeof...(lane) / 2>());
+               MakeIndexSequence<sizeof...(lane) / 2>());
 }
 
 // Members at positions[0 .. W-1], one per lane.
 template <typename Vector, size_t... lane>
 __attribute__((always_inline)) inline void gatherPositions(Vector &value, const double *x, const int32_t *members,
-                                                           int32_t first, std::index_sequence<lane...>)
+                                                           int32_t first, IndexSequence<lane...>)
 {
     buildLanes(value, [&](size_t i) __attribute__((always_inline)) { return x[members[first + static_cast<int32_t>(i)]]; },
-               std::make_index_sequence<sizeof...(lane) / 2>());
+               MakeIndexSequence<sizeof...(lane) / 2>());
 }
 
 // Clears the upper halves of the wide registers, after which scalar code in
@@ -170,7 +168,7 @@ __attribute__((target("avx"))) inline void clearUpperHalves()
 // the register two at a time (see writeLanes).
 template <typename Vector, size_t... p>
 __attribute__((always_inline)) inline void storeLanes(double *y, const int32_t *targets, const Vector &value,
-                                                      std::index_sequence<p...>)
+                                                      IndexSequence<p...>)
 {
     const auto storePair = [&](auto P) __attribute__((always_inline)) {
         constexpr int i = decltype(P)::value * 2;
@@ -178,7 +176,7 @@ __attribute__((always_inline)) inline void storeLanes(double *y, const int32_t *
         y[targets[i]] = pair[0];
         y[targets[i + 1]] = pair[1];
     };
-    (storePair(std::integral_constant<int, static_cast<int>(p)>()), ...);
+    (storePair(IntConstant<static_cast<int>(p)>()), ...);
 }
 
 // The members of groups g .. g + W - 1, each of K members: values[j] holds
@@ -190,7 +188,7 @@ __attribute__((always_inline)) inline void gatherBlock(const GroupLayout &layout
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j)
         gatherMember<K>(values[j], layout.x, layout.groupMembers + layout.groupStart[g], j,
-                        std::make_index_sequence<W>());
+                        MakeIndexSequence<W>());
 }
 
 // project(first, values) for the blocks of groups g .. g + blocks * W - 1,
@@ -222,7 +220,7 @@ __attribute__((always_inline)) inline void projectBlocks(const GroupLayout &layo
 template <int K, typename Vector, size_t... p>
 __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &layout, int32_t g,
                                                           const Vector (&results)[K], const Vector &bound, double *y,
-                                                          std::index_sequence<p...>)
+                                                          IndexSequence<p...>)
 {
     const int32_t *block = layout.groupMembers + layout.groupStart[g];  // see gatherMember
     const auto writePair = [&](auto P) __attribute__((always_inline)) {
@@ -241,7 +239,7 @@ __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &lay
             y[layout.n + g + i + h] = bounds[h];
         }
     };
-    (writePair(std::integral_constant<int, static_cast<int>(p)>()), ...);
+    (writePair(IntConstant<static_cast<int>(p)>()), ...);
 }
 
 // Writes the outcome of groups g .. g + W - 1, each of K members: lane i's
@@ -259,10 +257,10 @@ __attribute__((always_inline)) inline void writeLanes(const GroupLayout &layout,
     // The member indices were read for the gather already; reading them
     // again is cheaper than keeping up to 128 of them live across the block.
     __asm__ volatile("" ::: "memory");
-    writeLanePairs(layout, g, results, bound, y, std::make_index_sequence<W / 2>());
+    writeLanePairs(layout, g, results, bound, y, MakeIndexSequence<W / 2>());
 }
 
-// run(std::integral_constant<int, k>()) for a run-time k from 1 to
+// run(IntConstant<k>()) for a run-time k from 1 to
 // laneGroupLimit, so that a block's loops unroll for its group size.
 // The kernels make each width and size a function of its own, which keeps
 // every function small (one holding all sixteen sizes once took clang
@@ -276,13 +274,13 @@ __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
             return;
         }
     }
-    run(std::integral_constant<int, K>());
+    run(IntConstant<K>());
 }
 
 // Copies the variables, then walks the groups in ascending order: runs of
 // W consecutive groups of one size k from 1 to laneGroupLimit, as many
 // such blocks as follow each other, go to
-// block(std::integral_constant<int, k>(), g, blocks) together, every other
+// block(IntConstant<k>(), g, blocks) together, every other
 // group to single(g) alone.
 template <int W, typename Block, typename Single>
 void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single single)

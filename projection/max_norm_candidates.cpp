@@ -453,7 +453,7 @@ __attribute__((always_inline)) inline int32_t clampInLanes(const GroupLayout &la
         memcpy(&value, memberValues + i, sizeof value);
         keepSmaller(value, high);
         keepLarger(value, low);
-        storeLanes(y, members + i, value, std::make_index_sequence<W / 2>());
+        storeLanes(y, members + i, value, MakeIndexSequence<W / 2>());
     }
     return i;
 }

@@ -175,7 +175,8 @@ inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t 
         sum2 += fabs(v2);
         sum3 += fabs(v3);
         if (stopAbove)
-            atMost = (fabs(v0) <= below) & (fabs(v1) <= below) & (fabs(v2) <= below) & (fabs(v3) <= below);
+            atMost = static_cast<int>(fabs(v0) <= below) & static_cast<int>(fabs(v1) <= below) &
+                     static_cast<int>(fabs(v2) <= below) & static_cast<int>(fabs(v3) <= below);
     }
     for (; atMost && i < k; ++i) {
         const double value = x[members[i]];

@@ -29,7 +29,7 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
     int32_t i = first;
     for (; i + W <= k; i += W) {
         Vector value;
-        gatherPositions(value, x, members, i, std::make_index_sequence<W>());
+        gatherPositions(value, x, members, i, MakeIndexSequence<W>());
         memcpy(memberValues + i, &value, sizeof value);
         const Vector magnitude = (Vector)((typename Lanes<W>::Mask)value & 0x7fffffffffffffffLL);
         largestLanes = magnitude > largestLanes ? magnitude : largestLanes;

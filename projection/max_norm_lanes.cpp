@@ -168,7 +168,7 @@ constexpr MergeNetwork<K> mergeNetwork{};
 // Sorts values[0 .. K-1] of every lane into non-increasing order; each pair
 // is fixed at compile time. No value is NaN in a lane whose order is used.
 template <int K, typename Vector, size_t... c>
-__attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], std::index_sequence<c...>)
+__attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], IndexSequence<c...>)
 {
     (orderLanes(values[mergeNetwork<K>.comparators[c].first], values[mergeNetwork<K>.comparators[c].second]), ...);
 }
@@ -205,7 +205,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     Vector cutoff = zero;
     Mask found = {};
     if (M::any(outside)) {
-        sortLanes<K>(magnitudes, std::make_index_sequence<mergeNetwork<K>.count>());
+        sortLanes<K>(magnitudes, MakeIndexSequence<mergeNetwork<K>.count>());
         Vector s = zero;
 #pragma GCC unroll 16
         for (int l = 0; l < K; ++l) {
