@@ -204,6 +204,19 @@ function c = parse_case(line)
         c.expect(end + 1) = struct('target', key, 'values', values, 'anyNaN', anyNaN);
     end
   end
+  % On 64-bit ARM, target@arm64 replaces target: there a NaN that arithmetic
+  % makes from operands that hold none is +NaN, where x86 makes -NaN.
+  targets = {c.expect.target};
+  marked = ~cellfun(@isempty, regexp(targets, '@arm64$', 'once'));
+  if isempty(regexpi(computer(), 'aarch64|arm64|maca64', 'once'))
+    c.expect = c.expect(~marked);
+  else
+    plain = strrep(targets(marked), '@arm64', '');
+    c.expect = c.expect(marked | ~ismember(targets, plain));
+    for k = find(marked(marked | ~ismember(targets, plain)))
+      c.expect(k).target = strrep(c.expect(k).target, '@arm64', '');
+    end
+  end
 end
 
 function [label, value, copied] = parse_argument(field)

@@ -112,6 +112,34 @@ CaseArgument parseArgument(const std::string &field, const std::string &where)
     return argument;
 }
 
+// "target@arm64" expectations replace the plain ones of their target on
+// 64-bit ARM builds and are dropped elsewhere.
+void keepThisProcessorsExpectations(TableCase &entry)
+{
+    const std::string marker = "@arm64";
+#if defined(__aarch64__)
+    const bool arm64 = true;
+#else
+    const bool arm64 = false;
+#endif
+    std::vector<CaseExpectation> kept;
+    for (const CaseExpectation &expectation : entry.expectations) {
+        const std::string &target = expectation.target;
+        const bool marked = target.size() > marker.size() &&
+                            target.compare(target.size() - marker.size(), marker.size(), marker) == 0;
+        if (!marked) {
+            bool replaced = false;
+            for (const CaseExpectation &other : entry.expectations)
+                replaced = replaced || (arm64 && other.target == target + marker);
+            if (!replaced)
+                kept.push_back(expectation);
+        } else if (arm64) {
+            kept.push_back({target.substr(0, target.size() - marker.size()), expectation.values});
+        }
+    }
+    entry.expectations = kept;
+}
+
 }  // namespace
 
 const CaseArgument *TableCase::argument(const std::string &label) const
@@ -166,6 +194,7 @@ std::vector<TableCase> readCaseTable(const std::string &path)
                 entry.expectations.push_back({key, parseValues(rest, where)});
             }
         }
+        keepThisProcessorsExpectations(entry);
         cases.push_back(entry);
     }
     return cases;
