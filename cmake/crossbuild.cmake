@@ -7,19 +7,20 @@ set(DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 file(GLOB_RECURSE CROSSBUILD_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/projection/*
   ${PROJECT_SOURCE_DIR}/lbfgs/* ${PROJECT_SOURCE_DIR}/crossbuild/* ${PROJECT_SOURCE_DIR}/tests/runner/*
-  ${PROJECT_SOURCE_DIR}/tests/support/* ${PROJECT_SOURCE_DIR}/tests/standin/*)
+  ${PROJECT_SOURCE_DIR}/tests/support/* ${PROJECT_SOURCE_DIR}/tests/standin/* ${PROJECT_SOURCE_DIR}/tests/macho/*)
 set(CROSSBUILD_FILES
   ${DIST_OUT}/boxclamp.mexglx ${DIST_OUT}/ballshrink.mexglx
   ${DIST_OUT}/boxclamp.mexw32 ${DIST_OUT}/ballshrink.mexw32
   ${DIST_OUT}/pairstash.mexmaci64)
 foreach(module IN LISTS CONETOOLS_MODULES)
-  list(APPEND CROSSBUILD_FILES ${MATLAB_OUT}/${module}.mexa64 ${MATLAB_OUT}/${module}.mexw64)
+  list(APPEND CROSSBUILD_FILES ${MATLAB_OUT}/${module}.mexa64 ${MATLAB_OUT}/${module}.mexw64
+       ${MATLAB_OUT}/${module}.mexmaci64 ${MATLAB_OUT}/${module}.mexmaca64)
 endforeach()
 add_custom_command(
   OUTPUT ${CROSSBUILD_FILES}
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/build.sh ${PROJECT_SOURCE_DIR} ${CROSSBUILD_OUT} ${DIST_OUT} ${MATLAB_OUT}
   DEPENDS ${CROSSBUILD_INPUTS} ${CONETOOLS_MANIFEST}
-  COMMENT "Cross-building the 32-bit and macOS deliverables into build/dist and the current-interface modules into build/matlab"
+  COMMENT "Cross-building the legacy deliverables into build/dist and the current-interface modules into build/matlab"
   VERBATIM)
 add_custom_target(crossbuild ALL DEPENDS ${CROSSBUILD_FILES})
 
@@ -51,12 +52,20 @@ set_tests_properties(mexa64_case_table PROPERTIES ENVIRONMENT LD_LIBRARY_PATH=${
 add_test(NAME mexw64_case_table
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_win64.sh ${CROSSBUILD_OUT}
           ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
+# The macOS bundles: Intel's through the runner here, Apple silicon's through
+# the 64-bit ARM runner under qemu-aarch64.
+add_test(NAME mexmaca64_case_table
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_arm64.sh ${CROSSBUILD_OUT} ${MATLAB_OUT}
+          ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
 if(CASE_RUNNER_MACHO)
   add_executable(macho_loader_tests tests/macho/macho_loader_test.cpp tests/macho/macho_loader.cpp)
   target_compile_definitions(macho_loader_tests PRIVATE MACHO_BUNDLE="${DIST_OUT}/pairstash.mexmaci64")
   target_link_libraries(macho_loader_tests PRIVATE GTest::gtest_main pthread)
   add_dependencies(macho_loader_tests crossbuild)
   add_test(NAME macho_loader_tests COMMAND macho_loader_tests)
+  add_test(NAME mexmaci64_case_table
+    COMMAND case_runner --current-interface --large-history --skip-copied --host-dir ${CMAKE_BINARY_DIR}/native
+            ${MATLAB_OUT} .mexmaci64 ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
   add_test(NAME macos_bundle_case_table
     COMMAND case_runner --skip-copied --host-dir ${CMAKE_BINARY_DIR}/native ${DIST_OUT} .mexmaci64
             ${CASES_DIR}/pairstash.cases)

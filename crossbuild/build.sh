@@ -9,6 +9,10 @@
 #   OUT/linux64:  libmx.so libmex.so (stand-in host), *.mexa64 (current interface)
 #   OUT/win64:    libmx.dll libmex.dll (stand-in host), *.mexw64 (current
 #                 interface), case_runner.exe
+#   OUT/macos/x86_64, OUT/macos/arm64: *.mexmaci64, *.mexmaca64 (current
+#                 interface) and the text stubs they link against
+#   OUT/arm64:    libmx.so libmex.so (stand-in host), case_runner (64-bit ARM
+#                 Linux, with the Mach-O loader)
 # and copies the five legacy deliverables into DIST and the current-interface
 # modules into MATLAB_DIR.
 # Usage: build.sh SOURCE_DIR OUT_DIR DIST_DIR MATLAB_DIR
@@ -108,9 +112,11 @@ $mingw $numeric -std=c++17 -static -o case_runner.exe $runner_sources libmx.dll.
 
 # ---- 64-bit macOS bundle ----
 cd "$out/macos"
-stub() {  # library, install name, symbols
-  sed -e "s|@INSTALL_NAME@|$2|" -e "s|@SYMBOLS@|$3|" "$src/crossbuild/host_library.tbd.in" > "$1.tbd"
+stub() {  # library, install name, symbols[, architecture]
+  sed -e "s|@INSTALL_NAME@|$2|" -e "s|@SYMBOLS@|$3|" -e "s|@TARGETS@|${4:-x86_64}-macos|g" \
+      "$src/crossbuild/host_library.tbd.in" > "$1.tbd"
 }
+ld64=$(bash "$src/scripts/llvm_tool.sh" ld64.lld)
 stub libmx '@loader_path/libmx.dylib' '_mxGetPr, _mxGetDimensions_700, _mxGetNumberOfDimensions_700, _mxGetNumberOfElements, _mxCreateNumericArray_700, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsDouble, _mxIsSparse, _mxIsComplex, _mxIsNumeric, _mxIsLogical, _mxIsChar'
 stub libmex '@loader_path/libmex.dylib' '_mexErrMsgTxt, _mexErrMsgIdAndTxt'
 stub libmat '@loader_path/libmat.dylib' '_standinMatLibrary'
@@ -121,7 +127,7 @@ for file in $(module_sources pairstash); do
   clang++ -target x86_64-apple-macos10.9 $module_flags -ffreestanding -nostdinc++ -c "$file" -o "$object"
   objects="$objects $object"
 done
-"$(bash "$src/scripts/llvm_tool.sh" ld64.lld)" -arch x86_64 -platform_version macos 10.9.0 10.9.0 -bundle -o pairstash.mexmaci64 $objects \
+"$ld64" -arch x86_64 -platform_version macos 10.9.0 10.9.0 -bundle -o pairstash.mexmaci64 $objects \
     libmx.tbd libmex.tbd libmat.tbd libSystem.tbd -exported_symbols_list "$src/crossbuild/pairstash.exports"
 
 # ---- current interface: 64-bit Linux and Windows ----
@@ -131,7 +137,8 @@ done
 # (memcpy) imported, and nothing exported but the two entries.
 # Unlike the legacy builds they carry unwind tables: a host may end a call
 # by unwinding through the module's frames (64-bit Windows always does).
-current_flags="$numeric -Wall -Wextra -funwind-tables -I$src/$(manifest INCLUDE_DIR) -std=c++17 -fno-exceptions -fno-rtti -fno-stack-protector -ffunction-sections -fdata-sections -DCONETOOLS_HOST_SIZES_64"
+current_common="-Wall -Wextra -funwind-tables -I$src/$(manifest INCLUDE_DIR) -std=c++17 -fno-exceptions -fno-rtti -fno-stack-protector -ffunction-sections -fdata-sections -DCONETOOLS_HOST_SIZES_64"
+current_flags="$numeric $current_common"
 modules=$(manifest MODULES)
 
 cd "$out/linux64"
@@ -158,8 +165,52 @@ for name in $modules; do
 done
 $mingw64 $numeric -std=c++17 -static -o case_runner.exe $runner_sources libmx.dll.a libmex.dll.a
 
+# macOS bundles for Intel (.mexmaci64) and Apple silicon (.mexmaca64), for
+# macOS 11 and later: clang and ld64.lld against text stubs of the host
+# libraries, named as the running host has them loaded (@rpath), and of the
+# system library. There is no macOS SDK here, so the kernels compile against
+# clang's own headers and our declarations of the few C functions they use
+# (crossbuild/freestanding). Apple silicon runs only signed code: the arm64
+# bundles carry an ad-hoc signature.
+resource=$(clang -print-resource-dir)/include
+for arch in x86_64 arm64; do
+  mkdir -p "$out/macos/$arch"
+  cd "$out/macos/$arch"
+  if [ "$arch" = x86_64 ]; then
+    suffix=mexmaci64 flags="$current_flags" sign=""
+  else
+    suffix=mexmaca64 flags="-O2 $(manifest NUMERIC_FLAGS) $current_common" sign=-adhoc_codesign
+  fi
+  stub libmx '@rpath/libmx.dylib' '_mxGetPr, _mxGetDimensions_730, _mxGetNumberOfDimensions_730, _mxGetNumberOfElements, _mxCreateNumericArray_730, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsDouble, _mxIsSparse, _mxIsComplex, _mxIsNumeric, _mxIsLogical, _mxIsChar' "$arch"
+  stub libmex '@rpath/libmex.dylib' '_mexErrMsgTxt, _mexErrMsgIdAndTxt' "$arch"
+  stub libSystem '/usr/lib/libSystem.B.dylib' 'dyld_stub_binder, _memcpy, _memmove, _memset' "$arch"
+  for name in $modules; do
+    objects=""
+    for file in $(current_sources "$name"); do
+      object=$name-$(basename "$file" .cpp).o
+      clang++ -target "$arch-apple-macos11" $flags -ffreestanding -nostdinc -nostdinc++ \
+          -isystem "$resource" -isystem "$src/crossbuild/freestanding" -c "$file" -o "$object"
+      objects="$objects $object"
+    done
+    "$ld64" -arch "$arch" -platform_version macos 11.0 11.0 -bundle -dead_strip -o "$name.$suffix" $objects \
+        libmx.tbd libmex.tbd libSystem.tbd -exported_symbols_list "$src/crossbuild/current.exports" $sign
+  done
+done
+
+# What runs the arm64 bundles here, under qemu-aarch64: the stand-in host and
+# the case runner, with its Mach-O loader, for 64-bit ARM Linux (clang with
+# Debian's arm64 C and C++ libraries).
+mkdir -p "$out/arm64"
+cd "$out/arm64"
+arm64="clang++ --target=aarch64-linux-gnu -fuse-ld=lld -fPIC -O2 $(manifest NUMERIC_FLAGS) -std=c++17"
+$arm64 -shared -o libmx.so "$standin/standin_arrays.cpp" -DSTANDIN_BUILDING
+$arm64 -shared -o libmex.so "$standin/standin_errors.cpp" -DSTANDIN_BUILDING -L. -lmx
+$arm64 -DCASE_RUNNER_MACHO -o case_runner $runner_sources "$src/tests/macho/macho_loader.cpp" -L. -lmx -lmex -ldl \
+    -Wl,-rpath,'$ORIGIN'
+
 for name in $modules; do
-  cp "$out/linux64/$name.mexa64" "$out/win64/$name.mexw64" "$matlab/"
+  cp "$out/linux64/$name.mexa64" "$out/win64/$name.mexw64" "$out/macos/x86_64/$name.mexmaci64" \
+     "$out/macos/arm64/$name.mexmaca64" "$matlab/"
 done
 
 cp "$out/linux32/boxclamp.mexglx" "$out/linux32/ballshrink.mexglx" \

@@ -36,6 +36,8 @@ elf_needed() {  # file: the libraries it names, sorted
   readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '
 }
 
+llvm_objdump=$(bash "$(dirname "$0")/../scripts/llvm_tool.sh" llvm-objdump)
+
 legacy_checks() {
 for name in boxclamp ballshrink; do
   elf=$dist/$name.mexglx
@@ -62,7 +64,6 @@ for name in boxclamp ballshrink; do
 done
 
 macho=$dist/pairstash.mexmaci64
-llvm_objdump=$(bash "$(dirname "$0")/../scripts/llvm_tool.sh" llvm-objdump)
 check "pairstash.mexmaci64 is an x86-64 Mach-O bundle" \
   bash -c "'$llvm_objdump' --macho --private-header '$macho' | grep -Eq 'X86_64.*BUNDLE'"
 exports=$("$llvm_objdump" --macho --exports-trie "$macho" | awk '/^0x/ {print $2}' | tr '\n' ' ')
@@ -76,7 +77,9 @@ check "pairstash.mexmaci64 loads the host libraries beside it (got: $dylibs)" sa
 # The current-interface modules load into a host process that brings its own
 # C++ runtime and other modules: each must need nothing but the host's
 # libraries and the C library (no C++ runtime, GLIBC 2.17 at most), and
-# export nothing but its two entries.
+# export nothing but its two entries. The macOS bundles name the host's
+# libraries as the host has them loaded (@rpath), run on macOS 11 and later,
+# and on Apple silicon carry a signature that matches the file.
 current_checks() {
   local name elf pe exports needed newest imports
   for name in boxclamp ballshrink pairstash; do
@@ -103,6 +106,26 @@ current_checks() {
     check "$name.mexw64 imports only the host's and the system's libraries (got: $imports)" \
       bash -c "! echo '$imports' | tr ' ' '\n' | grep -v '^\$' | grep -Eivq '^(libmx\.dll|libmex\.dll|libmat\.dll|kernel32\.dll|msvcrt\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)\$'"
     check "$name.mexw64 computes without x87" no_x87 x86_64-w64-mingw32-objdump "$pe"
+
+    local bundle arch minos
+    for bundle in "$matlab/$name.mexmaci64" "$matlab/$name.mexmaca64"; do
+      arch=X86_64
+      [ "${bundle##*.}" = mexmaca64 ] && arch=ARM64
+      check "$(basename "$bundle") is a $arch Mach-O bundle" \
+        bash -c "'$llvm_objdump' --macho --private-header '$bundle' | grep -Eq 'MH_MAGIC_64 +$arch .*BUNDLE'"
+      exports=$("$llvm_objdump" --macho --exports-trie "$bundle" | awk '/^0x/ {print $2}' | sort | tr '\n' ' ')
+      check "$(basename "$bundle") exports exactly _mexFunction and _mexfilerequiredapiversion (got: $exports)" \
+        same "$exports" "_mexFunction _mexfilerequiredapiversion "
+      needed=$("$llvm_objdump" --macho --dylibs-used "$bundle" | tail -n +2 | awk '{print $1}' | tr '\n' ' ')
+      check "$(basename "$bundle") loads the host's libraries by @rpath and the system (got: $needed)" \
+        same "$needed" "@rpath/libmx.dylib @rpath/libmex.dylib /usr/lib/libSystem.B.dylib "
+      minos=$("$llvm_objdump" --macho --private-headers "$bundle" | sed -n 's/^ *minos //p')
+      check "$(basename "$bundle") runs on macOS 11.0 and later (minos: ${minos:-none})" \
+        bash -c "[ -n '$minos' ] && [ \"\$(printf '%s\n' '$minos' 11.0 | sort -V | tail -n 1)\" = 11.0 ]"
+    done
+    check "$name.mexmaci64 computes without x87" no_x87 "$llvm_objdump" "$matlab/$name.mexmaci64"
+    check "$name.mexmaca64 carries an ad-hoc signature whose page hashes match the file" \
+      python3 "$(dirname "$0")/check_code_signature.py" "$matlab/$name.mexmaca64"
   done
 }
 

@@ -10,6 +10,9 @@ packages=(
   cmake make g++ pkg-config libgtest-dev libbenchmark-dev
   octave "octave-dev|liboctave-dev"
   gcc-multilib g++-multilib
+  # The Apple silicon bundles run here through a 64-bit ARM Linux runner
+  # (clang with these libraries), and their signatures are checked in Python.
+  "libstdc++-12-dev-arm64-cross|libstdc++-14-dev-arm64-cross" libc6-dev-arm64-cross python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
   # The current-interface Windows modules, and wine64 to run them here.
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 "wine64|wine"

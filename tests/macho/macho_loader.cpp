@@ -1,4 +1,5 @@
-// Loads an x86-64 Mach-O bundle: map every segment at one slide, apply the
+// Loads a Mach-O bundle built for the processor this runs on (x86-64, or
+// arm64 on 64-bit ARM Linux): map every segment at one slide, apply the
 // rebase opcodes (add the slide to pointers), the bind and lazy bind opcodes
 // (write resolved addresses), set each segment's protection, and look the
 // entry up in the export trie. The format's records are declared here from
@@ -21,6 +22,14 @@ namespace {
 
 constexpr uint32_t magic64 = 0xfeedfacf;
 constexpr uint32_t cpuX86_64 = 0x01000007;
+constexpr uint32_t cpuArm64 = 0x0100000c;
+#if defined(__aarch64__)
+constexpr uint32_t cpuHere = cpuArm64;
+constexpr const char *cpuHereName = "arm64";
+#else
+constexpr uint32_t cpuHere = cpuX86_64;
+constexpr const char *cpuHereName = "x86-64";
+#endif
 constexpr uint32_t fileTypeBundle = 8;
 
 // Load commands.
@@ -195,8 +204,8 @@ void readCommands(Image &image)
     const Header header = readAt<Header>(image.file, 0);
     if (header.magic != magic64)
         refuse("not a 64-bit Mach-O file");
-    if (header.cpuType != cpuX86_64)
-        refuse("not built for x86-64");
+    if (header.cpuType != cpuHere)
+        refuse(std::string("not built for ") + cpuHereName + ", the processor here");
     if (header.fileType != fileTypeBundle)
         refuse("not a bundle (file type " + std::to_string(header.fileType) + ")");
     uint64_t offset = sizeof(Header);
@@ -478,13 +487,19 @@ void protectSegments(const Image &image)
         const uint64_t length = (segment.size + page - 1) / page * page;
         if (mprotect(image.at(segment.address), length, protection) != 0)
             refuse("cannot set the protection of a segment");
+        // Code written through the data side must reach the instruction
+        // side before it runs (a no-op on x86).
+        if (protection & PROT_EXEC) {
+            char *start = reinterpret_cast<char *>(image.at(segment.address));
+            __builtin___clear_cache(start, start + segment.size);
+        }
     }
 }
 
 }  // namespace
 
-void *loadMachOBundle(const std::string &path, const std::string &exportName, const MachOSymbolResolver &resolve,
-                      std::string &problem)
+std::vector<void *> loadMachOBundle(const std::string &path, const std::vector<std::string> &exportNames,
+                                    const MachOSymbolResolver &resolve, std::string &problem)
 {
     Image image;
     try {
@@ -499,7 +514,6 @@ void *loadMachOBundle(const std::string &path, const std::string &exportName, co
         applyRebases(image);
         applyBinds(image, image.stream(image.info.bindOffset, image.info.bindSize), false, resolve);
         applyBinds(image, image.stream(image.info.lazyBindOffset, image.info.lazyBindSize), true, resolve);
-        const uint64_t entry = findExport(image, exportName);
         // Export addresses count from the Mach-O header, at the start of the
         // segment that maps the file's first byte.
         uint64_t headerAddress = UINT64_MAX;
@@ -509,14 +523,26 @@ void *loadMachOBundle(const std::string &path, const std::string &exportName, co
         }
         if (headerAddress == UINT64_MAX)
             refuse("no segment maps the Mach-O header");
-        if (headerAddress + entry < image.lowest || headerAddress + entry >= image.lowest + image.span)
-            refuse("export " + exportName + " lies outside the mapped segments");
+        std::vector<void *> addresses;
+        for (const std::string &name : exportNames) {
+            const uint64_t entry = findExport(image, name);
+            if (headerAddress + entry < image.lowest || headerAddress + entry >= image.lowest + image.span)
+                refuse("export " + name + " lies outside the mapped segments");
+            addresses.push_back(image.at(headerAddress + entry));
+        }
         protectSegments(image);
-        return image.at(headerAddress + entry);
+        return addresses;
     } catch (const std::exception &error) {
         problem = path + ": " + error.what();
         if (image.base != nullptr)
             munmap(image.base, image.span);
-        return nullptr;
+        return {};
     }
+}
+
+void *loadMachOBundle(const std::string &path, const std::string &exportName, const MachOSymbolResolver &resolve,
+                      std::string &problem)
+{
+    const std::vector<void *> addresses = loadMachOBundle(path, std::vector<std::string>{exportName}, resolve, problem);
+    return addresses.empty() ? nullptr : addresses[0];
 }

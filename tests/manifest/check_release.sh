@@ -14,7 +14,7 @@ source "$(dirname "$0")/../../scripts/checks.sh"
 (cd "$scratch" && cmake -E tar xf "$archive")
 check "the archive holds the one folder conetools" [ "$(ls "$scratch")" = conetools ]
 for module in $(sed -n 's/^MODULES = //p' "$src/modules.mk"); do
-  for file in "$module.mexa64" "$module.mexw64" "$module.m"; do
+  for file in "$module.mexa64" "$module.mexw64" "$module.mexmaci64" "$module.mexmaca64" "$module.m"; do
     check "the archive holds conetools/$file" test -s "$scratch/conetools/$file"
   done
 done

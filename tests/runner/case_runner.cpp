@@ -5,8 +5,9 @@
 // checked for host-contract faults (writes outside an array, bad frees),
 // leaked scratch, and, when it fails, for untouched inputs and no allocation.
 //
-// The 64-bit macOS bundles (suffix .mexmaci64) are loaded by our own Mach-O
-// loader, their host operations bound to the stand-in host in HOST_DIR.
+// The macOS bundles (suffixes .mexmaci64 and, on 64-bit ARM, .mexmaca64) are
+// loaded by our own Mach-O loader, their host operations bound to the
+// stand-in host in HOST_DIR.
 //
 // Builds for hosts that always hand out the caller's own storage (the cross-
 // builds' direct adapter) cannot meet a host's private copy: --skip-copied
@@ -15,7 +16,8 @@
 // --current-interface: the modules speak the current host interface; each
 // must export mexfilerequiredapiversion, which is called before the first
 // call, as a host does, and must ask for the separate-complex interface;
-// errors end calls by unwinding through the modules' frames.
+// errors end calls by unwinding through the modules' frames (except in the
+// macOS bundles, whose unwind tables only macOS reads).
 // --large-history: also has pairstash write column 65 of two histories of
 // 2^25 rows (positions beyond 2^31 - 1) held in reserved address space; the
 // current interface writes it, the legacy one refuses it as too large.
@@ -23,6 +25,7 @@
 // Usage: case_runner [--expect-version TEXT] [--host-dir HOST_DIR] [--skip-copied]
 //                    [--current-interface] [--large-history] MODULE_DIR SUFFIX CASES...
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +70,45 @@ uintptr_t machOStackGuard = 0x2a5e7c3d9b1f4e60u;
     std::abort();
 }
 
-// Host libraries beside a bundle are the stand-in's; the system library
-// gives only the few C functions our bundles may use.
+#if defined(__aarch64__)
+// Apple's arm64 convention passes the unnamed arguments of a variadic
+// function on the stack, eight bytes each, where Linux passes them in
+// registers. A bundle's call of mexErrMsgIdAndTxt lands here, with the
+// identifier and format in x0 and x1 and the rest at the stack pointer.
+extern "C" void machOErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+__asm__(".text\n"
+        ".global machOErrMsgIdAndTxt\n"
+        ".type machOErrMsgIdAndTxt, %function\n"
+        "machOErrMsgIdAndTxt:\n"
+        "  mov x2, sp\n"
+        "  b machOErrMsgFromStack\n");
+
+// The layout of a Linux arm64 va_list: with both offsets 0 no argument is
+// left in registers, and every one is read from the stack area.
+struct LinuxVariadicArguments {
+    void *stack;
+    void *generalTop;
+    void *vectorTop;
+    int generalOffset;
+    int vectorOffset;
+};
+
+extern "C" [[noreturn]] void machOErrMsgFromStack(const char *identifier, const char *format, void *arguments)
+{
+    static_assert(sizeof(LinuxVariadicArguments) == sizeof(va_list), "the arm64 va_list layout");
+    const LinuxVariadicArguments layout{arguments, nullptr, nullptr, 0, 0};
+    va_list list;
+    std::memcpy(&list, &layout, sizeof list);
+    char message[1024];
+    std::vsnprintf(message, sizeof message, format, list);
+    standinRaise(identifier, message);
+}
+#endif
+
+// Host libraries are the stand-in's, whether the bundle names them beside
+// itself (@loader_path, the legacy bundle) or as the host has them loaded
+// (@rpath); the system library gives only the few C functions our bundles
+// may use.
 void *resolveForMachO(const std::string &hostDir, const std::string &installName, const std::string &symbol,
                       std::string &problem)
 {
@@ -87,13 +127,21 @@ void *resolveForMachO(const std::string &hostDir, const std::string &installName
         problem = "the bundle imports " + symbol + " from the system library, which has no counterpart here";
         return nullptr;
     }
-    const std::string prefix = "@loader_path/";
     const std::string suffix = ".dylib";
-    if (installName.compare(0, prefix.size(), prefix) != 0 || installName.size() <= prefix.size() + suffix.size() ||
+    std::string prefix;
+    for (const char *candidate : {"@loader_path/", "@rpath/"}) {
+        if (installName.compare(0, std::strlen(candidate), candidate) == 0)
+            prefix = candidate;
+    }
+    if (prefix.empty() || installName.size() <= prefix.size() + suffix.size() ||
         installName.compare(installName.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        problem = "the bundle loads " + installName + ", which is neither a host library beside it nor the system";
+        problem = "the bundle loads " + installName + ", which is neither a host library nor the system";
         return nullptr;
     }
+#if defined(__aarch64__)
+    if (symbol == "_mexErrMsgIdAndTxt")
+        return reinterpret_cast<void *>(&machOErrMsgIdAndTxt);
+#endif
     const std::string library =
         installName.substr(prefix.size(), installName.size() - prefix.size() - suffix.size());
     void *handle = dlopen((hostDir + "/" + library + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -108,20 +156,48 @@ void *resolveForMachO(const std::string &hostDir, const std::string &installName
 }
 #endif
 
+// A host of the current interface asks before the first call which interface
+// the module needs.
+LoadedModule checkedInterface(LoadedModule loaded, const std::string &path)
+{
+    if (!currentInterface || !loaded.problem.empty())
+        return loaded;
+    unsigned int release = 0;
+    unsigned int interfaceVersion = 0;
+    if (loaded.apiVersion == nullptr) {
+        loaded.problem = "no mexfilerequiredapiversion in " + path;
+    } else {
+        loaded.apiVersion(&release, &interfaceVersion);
+        if (interfaceVersion != 700 || release != 0x2017b)
+            loaded.problem = "mexfilerequiredapiversion gives release " + std::to_string(release) + " and interface " +
+                             std::to_string(interfaceVersion) + " in " + path + ", expected 0x2017b and 700";
+    }
+    return loaded;
+}
+
 LoadedModule loadModule(const std::string &path, const std::string &expectedVersion, const std::string &hostDir)
 {
     LoadedModule loaded;
 #ifdef CASE_RUNNER_MACHO
-    const std::string machO = ".mexmaci64";
-    if (path.size() > machO.size() && path.compare(path.size() - machO.size(), machO.size(), machO) == 0) {
-        void *entry = loadMachOBundle(
-            path, "_mexFunction",
+    bool machO = false;
+    for (const std::string suffix : {".mexmaci64", ".mexmaca64"})
+        machO = machO || (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0);
+    if (machO) {
+        std::vector<std::string> names = {"_mexFunction"};
+        if (currentInterface)
+            names.push_back("_mexfilerequiredapiversion");
+        const std::vector<void *> exports = loadMachOBundle(
+            path, names,
             [&](const std::string &installName, const std::string &symbol, std::string &problem) {
                 return resolveForMachO(hostDir, installName, symbol, problem);
             },
             loaded.problem);
-        loaded.entry = reinterpret_cast<MexEntry>(entry);
-        return loaded;
+        if (exports.empty())
+            return loaded;
+        loaded.entry = reinterpret_cast<MexEntry>(exports[0]);
+        if (currentInterface)
+            loaded.apiVersion = reinterpret_cast<ApiVersionQuery>(exports[1]);
+        return checkedInterface(loaded, path);
     }
 #endif
     (void)hostDir;
@@ -168,21 +244,7 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
             loaded.problem = "mexVersion missing or not '" + expectedVersion + "' in " + path;
     }
 #endif
-    if (currentInterface && loaded.problem.empty()) {
-        // A host asks before the first call which interface the module needs.
-        unsigned int release = 0;
-        unsigned int interfaceVersion = 0;
-        if (loaded.apiVersion == nullptr) {
-            loaded.problem = "no mexfilerequiredapiversion in " + path;
-        } else {
-            loaded.apiVersion(&release, &interfaceVersion);
-            if (interfaceVersion != 700 || release != 0x2017b)
-                loaded.problem = "mexfilerequiredapiversion gives release " + std::to_string(release) +
-                                 " and interface " + std::to_string(interfaceVersion) + " in " + path +
-                                 ", expected 0x2017b and 700";
-        }
-    }
-    return loaded;
+    return checkedInterface(loaded, path);
 }
 
 // Compares every listed value against data; returns a description of the
@@ -373,9 +435,11 @@ int main(int argc, char **argv)
                      argv[0]);
         return 2;
     }
-    standinEndCallsByUnwinding(currentInterface);
     const std::string moduleDir = argv[first];
     const std::string suffix = argv[first + 1];
+    // This machine's unwinder cannot read a Mach-O bundle's unwind tables,
+    // so calls into one end by a jump, as with the legacy builds.
+    standinEndCallsByUnwinding(currentInterface && suffix != ".mexmaci64" && suffix != ".mexmaca64");
     std::map<std::string, LoadedModule> modules;
     int passed = 0;
     int failedCount = 0;
