@@ -44,6 +44,19 @@ foreach(variant kernel_tests:conetools_kernels kernel_tests_portable:conetools_k
   add_test(NAME ${test} COMMAND ${test})
 endforeach()
 
+# Two threads make their first kernel calls at once, under ThreadSanitizer
+# (GCC's; in the main build only, since it cannot share a process with
+# AddressSanitizer).
+if(NOT CONETOOLS_SANITIZE AND NOT CONETOOLS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_executable(first_calls_race_test tests/kernel/first_calls_race_test.cpp ${kernel_sources})
+  target_include_directories(first_calls_race_test PRIVATE ${PROJECT_SOURCE_DIR}/${CONETOOLS_INCLUDE_DIR})
+  target_compile_options(first_calls_race_test PRIVATE -fsanitize=thread)
+  target_link_options(first_calls_race_test PRIVATE -fsanitize=thread)
+  target_link_libraries(first_calls_race_test PRIVATE pthread)
+  add_test(NAME first_calls_race COMMAND first_calls_race_test)
+  set_tests_properties(first_calls_race PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endif()
+
 # What the fuzz targets check an entry's call with, beside the module's
 # entry and host sources (entry_fuzz.cpp).
 set(ENTRY_CHECK_SOURCES tests/fuzz/entry_fuzz.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp

@@ -10,7 +10,10 @@ namespace detail {
 
 namespace {
 
-// -1 until the first call decides; an int, so that it needs no guard.
+// The chosen path as an int, -1 until the first call decides. Read and
+// written atomically: threads that make their first calls at once each
+// work out the same answer and store it, with no lock and no guard (which
+// would need the C++ run-time library).
 int chosen = -1;
 
 #if CONETOOLS_LANES
@@ -71,17 +74,20 @@ bool supported(InstructionSet set)
 
 InstructionSet activeInstructionSet()
 {
-    if (chosen < 0)
-        chosen = static_cast<int>(supported(InstructionSet::avx512) ? InstructionSet::avx512
-                                  : supported(InstructionSet::avx2) ? InstructionSet::avx2
-                                                                    : InstructionSet::sse2);
-    return static_cast<InstructionSet>(chosen);
+    int set = __atomic_load_n(&chosen, __ATOMIC_RELAXED);
+    if (set < 0) {
+        set = static_cast<int>(supported(InstructionSet::avx512) ? InstructionSet::avx512
+                               : supported(InstructionSet::avx2) ? InstructionSet::avx2
+                                                                 : InstructionSet::sse2);
+        __atomic_store_n(&chosen, set, __ATOMIC_RELAXED);
+    }
+    return static_cast<InstructionSet>(set);
 }
 
 void useInstructionSet(InstructionSet set)
 {
     if (supported(set))
-        chosen = static_cast<int>(set);
+        __atomic_store_n(&chosen, static_cast<int>(set), __ATOMIC_RELAXED);
 }
 
 }  // namespace detail
