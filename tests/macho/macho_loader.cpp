@@ -21,13 +21,12 @@
 namespace {
 
 constexpr uint32_t magic64 = 0xfeedfacf;
-constexpr uint32_t cpuX86_64 = 0x01000007;
-constexpr uint32_t cpuArm64 = 0x0100000c;
+// The processor this runs on, which the bundle must be built for.
 #if defined(__aarch64__)
-constexpr uint32_t cpuHere = cpuArm64;
+constexpr uint32_t cpuHere = 0x0100000c;  // arm64
 constexpr const char *cpuHereName = "arm64";
 #else
-constexpr uint32_t cpuHere = cpuX86_64;
+constexpr uint32_t cpuHere = 0x01000007;  // x86-64
 constexpr const char *cpuHereName = "x86-64";
 #endif
 constexpr uint32_t fileTypeBundle = 8;
