@@ -54,6 +54,21 @@ Features processorFeatures()
     return features;
 }
 
+// processorFeatures() as bits (1: AVX2, 2: AVX-512), read once: cpuid is
+// slow, above all in a virtual machine, and tests ask for every call.
+int features = -1;
+
+int knownFeatures()
+{
+    int known = __atomic_load_n(&features, __ATOMIC_RELAXED);
+    if (known < 0) {
+        const Features here = processorFeatures();
+        known = (here.avx2 ? 1 : 0) | (here.avx512 ? 2 : 0);
+        __atomic_store_n(&features, known, __ATOMIC_RELAXED);
+    }
+    return known;
+}
+
 #endif
 
 }  // namespace
@@ -63,8 +78,8 @@ bool supported(InstructionSet set)
 #if CONETOOLS_LANES
     switch (set) {
     case InstructionSet::sse2: return true;
-    case InstructionSet::avx2: return processorFeatures().avx2;
-    case InstructionSet::avx512: return processorFeatures().avx512;
+    case InstructionSet::avx2: return (knownFeatures() & 1) != 0;
+    case InstructionSet::avx512: return (knownFeatures() & 2) != 0;
     }
     return false;
 #else
