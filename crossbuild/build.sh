@@ -40,7 +40,7 @@ numeric="-O2 $(manifest X86_FLAGS) $(manifest NUMERIC_FLAGS)"
 # The current-interface builds also compile the interface query.
 current_sources() { module_sources "$1"; echo "$src/$(manifest API_VERSION_SOURCE)"; }
 if $print_only; then
-  for module in boxclamp ballshrink pairstash; do
+  for module in $(manifest MODULES); do
     echo "$module: $(module_sources "$module" | sed "s|^$src/||" | tr '\n' ' ')"
   done
   for module in $(manifest MODULES); do
@@ -116,9 +116,16 @@ stub() {  # library, install name, symbols[, architecture]
   sed -e "s|@INSTALL_NAME@|$2|" -e "s|@SYMBOLS@|$3|" -e "s|@TARGETS@|${4:-x86_64}-macos|g" \
       "$src/crossbuild/host_library.tbd.in" > "$1.tbd"
 }
+# The host operations our header declares, as a stub lists them: those whose
+# names start with PREFIX (mx for libmx, mex for libmex), less the modules'
+# own exports and the other interface's dimension calls.
+host_symbols() {  # prefix, the other interface's suffix
+  grep -o "\b$1[A-Za-z0-9_]*(" "$src/host/mex_api.h" | tr -d '(' \
+    | grep -Ev "^(mexFunction|mexfilerequiredapiversion)\$|$2\$" | sed 's/^/_/' | paste -sd, - | sed 's/,/, /g'
+}
 ld64=$(bash "$src/scripts/llvm_tool.sh" ld64.lld)
-stub libmx '@loader_path/libmx.dylib' '_mxGetPr, _mxGetDimensions_700, _mxGetNumberOfDimensions_700, _mxGetNumberOfElements, _mxCreateNumericArray_700, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsDouble, _mxIsSparse, _mxIsComplex, _mxIsNumeric, _mxIsLogical, _mxIsChar'
-stub libmex '@loader_path/libmex.dylib' '_mexErrMsgTxt, _mexErrMsgIdAndTxt'
+stub libmx '@loader_path/libmx.dylib' "$(host_symbols mx _730)"
+stub libmex '@loader_path/libmex.dylib' "$(host_symbols mex _730)"
 stub libmat '@loader_path/libmat.dylib' '_standinMatLibrary'
 stub libSystem '/usr/lib/libSystem.B.dylib' 'dyld_stub_binder, _memcpy, _memset, ___stack_chk_fail, ___stack_chk_guard'
 objects=""
@@ -181,8 +188,8 @@ for arch in x86_64 arm64; do
   else
     suffix=mexmaca64 flags="-O2 $(manifest NUMERIC_FLAGS) $current_common" sign=-adhoc_codesign
   fi
-  stub libmx '@rpath/libmx.dylib' '_mxGetPr, _mxGetDimensions_730, _mxGetNumberOfDimensions_730, _mxGetNumberOfElements, _mxCreateNumericArray_730, _mxCalloc, _mxFree, _mxGetScalar, _mxIsClass, _mxIsDouble, _mxIsSparse, _mxIsComplex, _mxIsNumeric, _mxIsLogical, _mxIsChar' "$arch"
-  stub libmex '@rpath/libmex.dylib' '_mexErrMsgTxt, _mexErrMsgIdAndTxt' "$arch"
+  stub libmx '@rpath/libmx.dylib' "$(host_symbols mx _700)" "$arch"
+  stub libmex '@rpath/libmex.dylib' "$(host_symbols mex _700)" "$arch"
   stub libSystem '/usr/lib/libSystem.B.dylib' 'dyld_stub_binder, _memcpy, _memmove, _memset' "$arch"
   for name in $modules; do
     objects=""
