@@ -65,9 +65,6 @@ mxArray *mxCreateNumericArray_700(mwSize ndim, const mwSize *dims, int classId, 
 const size_t *mxGetDimensions_730(const mxArray *array);
 size_t mxGetNumberOfDimensions_730(const mxArray *array);
 mxArray *mxCreateNumericArray_730(size_t ndim, const size_t *dims, int classId, int complexity);
-// Rows, and the product of all other dimensions.
-size_t mxGetM(const mxArray *array);
-size_t mxGetN(const mxArray *array);
 
 // Exported by modules built for the current interface; the host calls it
 // before the first call to learn which interface the module speaks (700:

@@ -59,6 +59,16 @@ struct LoadedModule {
 
 bool currentInterface = false;
 
+// Whether a module's file name (or suffix) is that of a macOS bundle.
+bool isMachO(const std::string &name)
+{
+    for (const std::string suffix : {".mexmaci64", ".mexmaca64"}) {
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
 #ifdef CASE_RUNNER_MACHO
 // The stack guard a macOS bundle reads through its symbol; the C library here
 // keeps its own elsewhere.
@@ -179,10 +189,7 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
 {
     LoadedModule loaded;
 #ifdef CASE_RUNNER_MACHO
-    bool machO = false;
-    for (const std::string suffix : {".mexmaci64", ".mexmaca64"})
-        machO = machO || (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0);
-    if (machO) {
+    if (isMachO(path)) {
         std::vector<std::string> names = {"_mexFunction"};
         if (currentInterface)
             names.push_back("_mexfilerequiredapiversion");
@@ -439,7 +446,7 @@ int main(int argc, char **argv)
     const std::string suffix = argv[first + 1];
     // This machine's unwinder cannot read a Mach-O bundle's unwind tables,
     // so calls into one end by a jump, as with the legacy builds.
-    standinEndCallsByUnwinding(currentInterface && suffix != ".mexmaci64" && suffix != ".mexmaca64");
+    standinEndCallsByUnwinding(currentInterface && !isMachO(suffix));
     std::map<std::string, LoadedModule> modules;
     int passed = 0;
     int failedCount = 0;

@@ -21,10 +21,10 @@ struct mxArray_tag {
     std::vector<size_t> sizeDims;       // what mxGetDimensions_730 reports
     size_t elementSize;
     size_t count;
-    unsigned char *real;  // count * elementSize bytes between guards
-    unsigned char *imag;  // same, or null for a real array
-    bool sparse;
-    bool writesReachCaller;
+    unsigned char *real = nullptr;  // count * elementSize bytes between guards
+    unsigned char *imag = nullptr;  // same, or null for a real array
+    bool sparse = false;
+    bool writesReachCaller = true;
     bool reserved = false;  // address space only, no guards (standinCreateReservedArray)
 };
 
@@ -145,6 +145,32 @@ void releaseStorage(unsigned char *start, size_t bytes)
 #endif
 }
 
+// An array's description, its storage not yet taken: at least two
+// dimensions, each reported as it is and, narrowed, as the legacy interface
+// reports it (-1 beyond 2^31 - 1).
+mxArray *newArray(const char *className, int ndim, const int64_t *dims)
+{
+    mxArray *array = new mxArray_tag();
+    array->className = className;
+    array->elementSize = elementSizeOf(array->className);
+    array->count = 1;
+    for (int d = 0; d < (ndim < 2 ? 2 : ndim); ++d) {
+        const int64_t extent = d < ndim ? dims[d] : 1;
+        array->dims.push_back(extent);
+        array->narrowedDims.push_back(extent <= INT32_MAX ? static_cast<int32_t>(extent) : -1);
+        array->sizeDims.push_back(static_cast<size_t>(extent));
+        array->count *= static_cast<size_t>(extent);
+    }
+    return array;
+}
+
+// What a reserved array takes: at least one byte, so that an empty one still
+// has an address.
+size_t reservedBytes(const mxArray *array)
+{
+    return array->count * array->elementSize + (array->count == 0);
+}
+
 void checkGuards(const char *when)
 {
     HostState &state = host();
@@ -185,7 +211,7 @@ void releaseArray(mxArray *array)
         }
     }
     if (array->reserved) {
-        releaseStorage(array->real, array->count * array->elementSize);
+        releaseStorage(array->real, reservedBytes(array));
     } else {
         guardedFree(array->real);
         guardedFree(array->imag);
@@ -199,21 +225,10 @@ extern "C" {
 
 mxArray *standinCreateArray(const char *className, int ndim, const int64_t *dims, int isComplex, int isSparse)
 {
-    mxArray *array = new mxArray_tag();
-    array->className = className;
-    array->elementSize = elementSizeOf(array->className);
-    array->count = 1;
-    for (int d = 0; d < (ndim < 2 ? 2 : ndim); ++d) {
-        const int64_t extent = d < ndim ? dims[d] : 1;
-        array->dims.push_back(extent);
-        array->narrowedDims.push_back(extent <= INT32_MAX ? static_cast<int32_t>(extent) : -1);
-        array->sizeDims.push_back(static_cast<size_t>(extent));
-        array->count *= static_cast<size_t>(extent);
-    }
+    mxArray *array = newArray(className, ndim, dims);
     array->real = guardedAllocate(array->count * array->elementSize);
     array->imag = isComplex ? guardedAllocate(array->count * array->elementSize) : nullptr;
     array->sparse = isSparse != 0;
-    array->writesReachCaller = true;
     if (array->real == nullptr || (isComplex && array->imag == nullptr)) {
         guardedFree(array->real);
         guardedFree(array->imag);
@@ -228,23 +243,13 @@ mxArray *standinCreateReservedArray(int64_t rows, int64_t columns)
 {
     if (rows < 0 || columns < 0 || (rows > 0 && static_cast<uint64_t>(columns) > SIZE_MAX / 8 / static_cast<uint64_t>(rows)))
         return nullptr;
-    const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
-    unsigned char *storage = reserveStorage(count * 8 + (count == 0));
-    if (storage == nullptr)
+    const int64_t dims[2] = {rows, columns};
+    mxArray *array = newArray("double", 2, dims);
+    array->real = reserveStorage(reservedBytes(array));
+    if (array->real == nullptr) {
+        delete array;
         return nullptr;
-    mxArray *array = new mxArray_tag();
-    array->className = "double";
-    array->elementSize = 8;
-    array->count = count;
-    for (int64_t extent : {rows, columns}) {
-        array->dims.push_back(extent);
-        array->narrowedDims.push_back(extent <= INT32_MAX ? static_cast<int32_t>(extent) : -1);
-        array->sizeDims.push_back(static_cast<size_t>(extent));
     }
-    array->real = storage;
-    array->imag = nullptr;
-    array->sparse = false;
-    array->writesReachCaller = true;
     array->reserved = true;
     host().arrays.push_back(array);
     return array;
@@ -345,16 +350,6 @@ const size_t *mxGetDimensions_730(const mxArray *array)
 size_t mxGetNumberOfDimensions_730(const mxArray *array)
 {
     return array->sizeDims.size();
-}
-
-size_t mxGetM(const mxArray *array)
-{
-    return array->sizeDims[0];
-}
-
-size_t mxGetN(const mxArray *array)
-{
-    return array->sizeDims[0] == 0 ? 0 : array->count / array->sizeDims[0];
 }
 
 namespace {
