@@ -25,7 +25,7 @@ setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING
 
 # The tests of the sanitizer build and the short fuzz runs come first; the
 # main build's tests close the run.
@@ -36,12 +36,12 @@ test: all sanitize-build fuzz-build
 
 # The C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-build: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -DCONETOOLS_SANITIZE=ON $(CPP_ONLY) >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCONETOOLS_SANITIZE=ON $(CPP_ONLY) --log-level=WARNING
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 fuzz-build: setup
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCONETOOLS_FUZZ=ON \
-	    $(CPP_ONLY) -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	    $(CPP_ONLY) -DFUZZ_SECONDS=$(FUZZ_SECONDS) --log-level=WARNING
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: FUZZ_SECONDS = $(FUZZ_LONG)

@@ -24,6 +24,10 @@ boxclamp_KERNEL = projection/max_norm_rule.cpp projection/max_norm_sorted.cpp pr
 ballshrink_ENTRY = projection/ballshrink.cpp projection/projection_entry.cpp
 ballshrink_KERNEL = projection/euclidean_rule.cpp projection/euclidean_lanes.cpp projection/instruction_sets.cpp projection/layout_check.cpp
 
+# Libraries beside the host's that a module's 32-bit Linux build links (as
+# -lNAME; the file check expects libNAME.so.6). The other builds need none.
+ballshrink_LEGACY_LIBS = m
+
 pairstash_ENTRY = lbfgs/pairstash.cpp
 pairstash_KERNEL = lbfgs/insert_correction_pair.cpp
 

@@ -13,8 +13,11 @@ set -euo pipefail
 csv=$1
 paired=$2
 out=$3
+# column CSV NAME: the position of the column whose header is "NAME".
+column() { head -1 "$1" | tr ',' '\n' | grep -nx "\"\?$2\"\?" | cut -d: -f1; }
+time_column=$(column "$csv" cpu_time)
 # time_of NAME [STATISTIC]: least by default.
-time_of() { grep -F "\"$1_${2:-least}\"" "$csv" | head -1 | cut -d, -f4; }
+time_of() { grep -F "\"$1_${2:-least}\"" "$csv" | head -1 | cut -d, -f"$time_column"; }
 ratio() { awk -v a="$(time_of "$1" "$3")" -v b="$(time_of "$2" "$3")" 'BEGIN { printf "%10.1f", a / b }'; }
 # A path the processor lacks has no times (its benchmarks stop with an
 # error); its rows say so rather than show a ratio.
@@ -64,7 +67,7 @@ row "pairstash, m = 1,000,000, 10 columns" "BM_Pairstash/1000000/10" "BM_Pairsta
 row "pairstash, 1,000 against 10 columns" "BM_Pairstash/1000000/1000" "BM_Pairstash/1000000/10" "10 columns"
 
 # The paired ratios: the counter "ratio" of a paired benchmark's statistic.
-ratio_column=$(head -1 "$paired" | tr ',' '\n' | grep -n '"ratio"' | cut -d: -f1)
+ratio_column=$(column "$paired" ratio)
 paired_of() { grep -F "\"$1_$2\"" "$paired" | head -1 | cut -d, -f"$ratio_column"; }
 echo
 printf '%-58s %10s %10s  %s\n' "kernel (layout), called in turn with the floor" "median" "least" "against"

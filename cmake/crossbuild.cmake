@@ -32,6 +32,10 @@ add_custom_command(OUTPUT ${MATLAB_ARCHIVE}
   DEPENDS ${CROSSBUILD_FILES} ${MATLAB_TEXTS} ${PROJECT_SOURCE_DIR}/scripts/make_matlab_release.sh
   COMMENT "Writing the release archive for MATLAB users ${MATLAB_ARCHIVE}")
 add_custom_target(matlab_release ALL DEPENDS ${MATLAB_ARCHIVE})
+# The archive's rule names the cross-built files and the texts, so this target
+# carries a copy of their rules too: built after the targets that own them, it
+# finds them made and does not run those rules a second time beside them.
+add_dependencies(matlab_release crossbuild matlab_folder)
 add_test(NAME matlab_release_archive
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/manifest/check_release.sh ${PROJECT_SOURCE_DIR} ${MATLAB_ARCHIVE} ${MATLAB_OUT})
 

@@ -29,7 +29,7 @@ target_include_directories(case_table PUBLIC ${PROJECT_SOURCE_DIR})
 # ---- kernel tests, also on the kernels built without x86 intrinsics ----
 set(KERNEL_TEST_SOURCES tests/kernel/projection_kernel_test.cpp tests/kernel/lbfgs_kernel_test.cpp
     tests/kernel/max_norm_differential_test.cpp tests/kernel/euclidean_lanes_test.cpp
-    tests/kernel/max_norm_lanes_test.cpp)
+    tests/kernel/max_norm_lanes_test.cpp tests/kernel/kernel_test_main.cpp)
 add_library(conetools_kernels_portable STATIC ${kernel_sources})
 target_compile_definitions(conetools_kernels_portable PUBLIC CONETOOLS_PORTABLE)
 target_include_directories(conetools_kernels_portable PUBLIC ${PROJECT_SOURCE_DIR}/${CONETOOLS_INCLUDE_DIR})
@@ -38,10 +38,9 @@ foreach(variant kernel_tests:conetools_kernels kernel_tests_portable:conetools_k
   list(GET parts 0 test)
   list(GET parts 1 library)
   add_executable(${test} ${KERNEL_TEST_SOURCES})
-  target_compile_definitions(${test} PRIVATE CASES_DIR="${CASES_DIR}")
   target_include_directories(${test} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${test} PRIVATE ${library} case_table GTest::gtest_main pthread)
-  add_test(NAME ${test} COMMAND ${test})
+  target_link_libraries(${test} PRIVATE ${library} case_table GTest::gtest pthread)
+  add_test(NAME ${test} COMMAND ${test} --cases ${CASES_DIR})
 endforeach()
 
 # Two threads make their first kernel calls at once, under ThreadSanitizer

@@ -67,16 +67,17 @@ cc32="g++ -m32 -fPIC"
 $cc32 $numeric -std=c++17 -shared -o libmx.so "$standin/standin_arrays.cpp" -DSTANDIN_BUILDING
 $cc32 $numeric -std=c++17 -shared -o libmex.so "$standin/standin_errors.cpp" -DSTANDIN_BUILDING -L. -lmx
 gcc -m32 -fPIC $numeric -shared -o libmat.so "$standin/standin_mat.c"
-linux_module() {  # name, extra libraries
-  local name=$1 extra=$2
+linux_module() {  # name
+  local name=$1 extra
+  extra=$(manifest "$1_LEGACY_LIBS" | sed 's/[^ ][^ ]*/-l&/g')
   # Linked with the C driver so that no C++ runtime library is needed.
   gcc -m32 -fPIC $c_flags -c "$src/crossbuild/mexversion.c" -o mexversion.o
   gcc -m32 -fPIC $module_flags $(module_sources "$name") mexversion.o \
       -shared -o "$name.mexglx" -Wl,--version-script="$src/crossbuild/mex.map" \
       -Wl,--no-as-needed -L. -lmx -lmex -lmat $extra -Wl,--as-needed
 }
-linux_module boxclamp ""
-linux_module ballshrink "-lm"
+linux_module boxclamp
+linux_module ballshrink
 $cc32 $numeric -std=c++17 -o case_runner $runner_sources -L. -lmx -lmex -ldl -Wl,-rpath,'$ORIGIN'
 
 # ---- 32-bit Windows ----

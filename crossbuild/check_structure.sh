@@ -16,6 +16,7 @@ else
   matlab=$2
 fi
 source "$(dirname "$0")/../scripts/checks.sh"
+manifest() { sed -n "s/^$1 = //p" "$(dirname "$0")/../modules.mk"; }
 same() { [ "$1" = "$2" ]; }
 no_x87() {  # objdump binary, file: no x87 arithmetic, comparison or conversion
   # (the 32-bit calling convention still returns a double in st(0): fld/fstp)
@@ -46,8 +47,8 @@ for name in boxclamp ballshrink; do
   check "$name.mexglx exports exactly mexFunction and mexVersion in node MEX (got: $exports)" \
     same "$exports" "mexFunction@@MEX mexVersion@@MEX "
   needed=$(elf_needed "$elf")
-  expected="libmat.so libmex.so libmx.so "
-  [ "$name" = ballshrink ] && expected="libm.so.6 libmat.so libmex.so libmx.so "
+  expected=$( (printf '%s\n' libmat.so libmex.so libmx.so
+               for lib in $(manifest "${name}_LEGACY_LIBS"); do echo "lib$lib.so.6"; done) | sort | tr '\n' ' ')
   check "$name.mexglx links the host libraries (got: $needed)" same "$needed" "$expected"
   check "$name.mexglx computes without x87" no_x87 objdump "$elf"
 
@@ -82,7 +83,7 @@ check "pairstash.mexmaci64 loads the host libraries beside it (got: $dylibs)" sa
 # and on Apple silicon carry a signature that matches the file.
 current_checks() {
   local name elf pe exports needed newest imports
-  for name in boxclamp ballshrink pairstash; do
+  for name in $(manifest MODULES); do
     elf=$matlab/$name.mexa64
     check "$name.mexa64 is an x86-64 ELF shared object" elf_is "$elf" ELF64 X86-64
     exports=$(readelf --dyn-syms -W "$elf" | awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' | sort | tr '\n' ' ')

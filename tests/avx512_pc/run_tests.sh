@@ -22,14 +22,12 @@ take() {  # program: copies it and the libraries it loads into the job
 }
 take "$kernel_tests"
 cp "$cases"/*.cases "$job/cases/"
-# kernel_tests reads the case files from where the build put them.
 # Each program runs through its own loader and libraries, so the host's
 # build runs unchanged.
 cat > "$job/run.sh" <<JOB
-mkdir -p "$cases" && cp cases/* "$cases/"
 status=0
 run() { lib/ld-linux-x86-64.so.2 --library-path lib "\$@" || status=1; }
-run ./$(basename "$kernel_tests") --gtest_brief=1 --gtest_color=no
+run ./$(basename "$kernel_tests") --gtest_brief=1 --gtest_color=no --cases cases
 JOB
 for replay in "$@"; do
   take "$replay"

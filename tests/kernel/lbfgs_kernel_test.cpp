@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/case_table.h"
+#include "case_files.h"
 #include "conetools/correction_pair.h"
 
 using conetools::insertCorrectionPair;
@@ -14,7 +15,7 @@ namespace {
 TEST(CorrectionPairKernel, SharedTable)
 {
     int ran = 0;
-    for (const TableCase &entry : readCaseTable(CASES_DIR "/pairstash.cases")) {
+    for (const TableCase &entry : readCaseTable(caseFile("pairstash.cases"))) {
         if (entry.expectsError)
             continue;
         SCOPED_TRACE(entry.source + " " + entry.name);

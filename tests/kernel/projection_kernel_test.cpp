@@ -15,6 +15,7 @@
 #include "../../projection/max_norm_detail.h"
 #include "../support/case_table.h"
 #include "../support/max_norm_work.h"
+#include "case_files.h"
 #include "conetools/euclidean_rule.h"
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
@@ -39,7 +40,7 @@ std::vector<int32_t> asInt32(const CaseArgument &argument)
 TEST(ProjectionKernel, SharedTable)
 {
     int ran = 0;
-    for (const TableCase &entry : readCaseTable(CASES_DIR "/projection.cases")) {
+    for (const TableCase &entry : readCaseTable(caseFile("projection.cases"))) {
         if (entry.expectsError)
             continue;
         SCOPED_TRACE(entry.source + " " + entry.module + ": " + entry.name);
@@ -64,7 +65,10 @@ TEST(ProjectionKernel, SharedTable)
             projectGroups(layout, y.data(), projectEuclideanGroup);
         }
         const std::vector<CaseValue> &expected = entry.expectations.at(0).values;
-        for (size_t i = 0; i < expected.size() && i < y.size(); ++i)
+        // y has x's shape; the kernel writes its first column (y.size() values),
+        // and the host the zeros of any further ones.
+        ASSERT_EQ(expected.size(), x.size());
+        for (size_t i = 0; i < y.size(); ++i)
             EXPECT_TRUE(sameBits(expected[i], y[i])) << "y[" << i << "] = " << describe(y[i]);
         ++ran;
     }
