@@ -23,13 +23,13 @@ endforeach()
 enable_testing()
 find_package(GTest REQUIRED)
 
-add_library(case_table STATIC tests/support/case_table.cpp tests/support/standin_inputs.cpp)
+add_library(case_table STATIC tests/support/case_table.cpp tests/support/standin_inputs.cpp tests/support/entry_call.cpp)
 target_include_directories(case_table PUBLIC ${PROJECT_SOURCE_DIR})
 
 # ---- kernel tests, also on the kernels built without x86 intrinsics ----
 set(KERNEL_TEST_SOURCES tests/kernel/projection_kernel_test.cpp tests/kernel/lbfgs_kernel_test.cpp
     tests/kernel/max_norm_differential_test.cpp tests/kernel/euclidean_lanes_test.cpp
-    tests/kernel/max_norm_lanes_test.cpp tests/kernel/kernel_test_main.cpp)
+    tests/kernel/max_norm_lanes_test.cpp tests/kernel/instruction_sets_test.cpp tests/kernel/kernel_test_main.cpp)
 add_library(conetools_kernels_portable STATIC ${kernel_sources})
 target_compile_definitions(conetools_kernels_portable PUBLIC CONETOOLS_PORTABLE)
 target_include_directories(conetools_kernels_portable PUBLIC ${PROJECT_SOURCE_DIR}/${CONETOOLS_INCLUDE_DIR})
@@ -59,7 +59,7 @@ endif()
 # What the fuzz targets check an entry's call with, beside the module's
 # entry and host sources (entry_fuzz.cpp).
 set(ENTRY_CHECK_SOURCES tests/fuzz/entry_fuzz.cpp tests/fuzz/fuzz_input.cpp tests/support/case_table.cpp
-    tests/support/standin_inputs.cpp tests/standin/standin_arrays.cpp tests/standin/standin_errors.cpp)
+    tests/support/standin_inputs.cpp tests/support/entry_call.cpp tests/standin/standin_arrays.cpp tests/standin/standin_errors.cpp)
 
 # ---- the case table through the built modules on the stand-in host ----
 add_executable(case_runner tests/runner/case_runner.cpp)

@@ -58,7 +58,7 @@ c_flags="$numeric -Wall -Wextra -fno-asynchronous-unwind-tables -I$src/$(manifes
 # The 32-bit modules link only the host's libraries (and the maths library),
 # no C library, so the kernels copy without memcpy (CONETOOLS_NO_C_LIBRARY).
 module_flags="$c_flags -std=c++17 -fno-exceptions -fno-rtti -DCONETOOLS_NO_C_LIBRARY"
-runner_sources="$src/tests/runner/case_runner.cpp $src/tests/support/case_table.cpp $src/tests/support/standin_inputs.cpp"
+runner_sources="$src/tests/runner/case_runner.cpp $src/tests/support/case_table.cpp $src/tests/support/standin_inputs.cpp $src/tests/support/entry_call.cpp"
 standin=$src/tests/standin
 
 # ---- 32-bit Linux ----

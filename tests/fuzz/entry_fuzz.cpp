@@ -17,7 +17,7 @@
 #include "../../projection/instruction_sets.h"
 #include "../standin/standin_host.h"
 #include "../support/max_norm_work.h"
-#include "../support/standin_inputs.h"
+#include "../support/entry_call.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -54,50 +54,24 @@ std::vector<double> expectedProjection(const std::vector<mxArray *> &inputs)
 // One call of the entry on the decoded inputs, with every check.
 void checkCall(const std::vector<CaseArgument> &arguments)
 {
-    std::vector<mxArray *> inputs;
-    std::vector<std::vector<unsigned char>> before;
-    for (const CaseArgument &argument : arguments) {
-        inputs.push_back(makeStandinArray(argument));
-        before.push_back(snapshot(inputs.back()));
-    }
-    mxArray *outputs[1] = {nullptr};
-    const int failed = standinCall(mexFunction, 1, outputs, static_cast<int>(inputs.size()),
-                                   const_cast<const mxArray **>(inputs.data()));
-    if (standinFaults() != 0)
-        fail(standinFaultLog());
-    if (standinLeakedAllocations() != 0)
-        fail("mxCalloc storage left live");
-    const bool projection = module != "pairstash";
-    if (failed) {
+    // pairstash writes its histories, the third and fourth inputs, in place.
+    const std::vector<std::string> written =
+        module == "pairstash" ? std::vector<std::string>{"input2", "input3"} : std::vector<std::string>{};
+    EntryCall call(arguments);
+    const std::string problem = call.run(module, mexFunction, 1, written);
+    if (!problem.empty())
+        fail(problem);
+    if (call.failed) {
         const std::string identifier = standinErrorIdentifier();
         if (identifier.compare(0, module.size() + 1, module + ":") != 0 &&
             std::strcmp(standinErrorMessage(), "lbfgs_end must be int32") != 0)
             fail("unexpected error " + identifier + ": " + standinErrorMessage());
-        if (standinCallAllocations() != 0 || standinCallCreations() != 0)
-            fail("memory taken before an error");
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            if (snapshot(inputs[i]) != before[i])
-                fail("a failed call changed an input");
-        }
-    } else if (projection) {
-        if (outputs[0] == nullptr || standinDimension(outputs[0], 0) != standinDimension(inputs[0], 0) ||
-            standinDimension(outputs[0], 1) != standinDimension(inputs[0], 1))
-            fail("y missing or not shaped like x");
-        const std::vector<double> expected = expectedProjection(inputs);
+    } else if (module != "pairstash") {
+        const std::vector<double> expected = expectedProjection(call.inputs);
         if (!expected.empty() &&
-            std::memcmp(expected.data(), standinRealData(outputs[0]), expected.size() * sizeof(double)) != 0)
+            std::memcmp(expected.data(), standinRealData(call.output), expected.size() * sizeof(double)) != 0)
             fail("y differs from the kernel's");
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            if (snapshot(inputs[i]) != before[i])
-                fail("a projection changed an input");
-        }
-    } else if (outputs[0] != nullptr || standinCallAllocations() != 0 || standinCallCreations() != 0) {
-        fail("pairstash set an output or took memory");
     }
-    if (!failed)
-        standinDestroyArray(outputs[0]);
-    for (mxArray *input : inputs)
-        standinDestroyArray(input);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "../../projection/bits.h"
 #include "../support/every_path.h"
+#include "../support/generated_call.h"
 #include "conetools/euclidean_rule.h"
 #include "conetools/project_groups.h"
 
@@ -20,60 +21,34 @@ namespace {
 
 using namespace conetools;
 
-struct GeneratedCall {
-    std::vector<double> x;
-    std::vector<int32_t> groupStart, groupMembers;
-    GroupLayout layout() const
-    {
-        const int32_t G = static_cast<int32_t>(groupStart.size()) - 1;
-        return GroupLayout{static_cast<int32_t>(x.size()) - G, G, x.data(), groupStart.data(), groupMembers.data()};
-    }
-};
-
 GeneratedCall generate(std::mt19937_64 &random)
 {
     const double palette[] = {0.0, -0.0, 1.0, -2.5, 3.0, 4.0, 1e-310, -1e300, 1e300, HUGE_VAL, -HUGE_VAL,
                               detail::doubleOf(0x7ff8000000000001), detail::doubleOf(0xfff8000000000002),
                               detail::doubleOf(0x7ff0000000000003)};
     std::uniform_real_distribution<double> real(-10.0, 10.0);
-    const int32_t n = std::uniform_int_distribution<int32_t>(1, 60)(random);
     const bool special = random() % 2 == 0;
-    GeneratedCall call;
-    for (int32_t i = 0; i < n; ++i)
-        call.x.push_back(special && random() % 4 == 0 ? palette[random() % 14] : real(random));
-    // Sizes come in runs, so that blocks of every width form and break; 1030
-    // members are more than a large group keeps of its values ahead.
-    const int32_t G = std::uniform_int_distribution<int32_t>(0, 40)(random);
-    const int32_t sizes[] = {0, 1, 2, 3, 5, 8, 16, 17, 43, 1030};
-    int32_t size = sizes[random() % 10];
-    call.groupStart.push_back(0);
-    std::vector<double> sums;
-    for (int32_t g = 0; g < G; ++g) {
-        if (random() % 6 == 0)
-            size = sizes[random() % 10];
+    const auto value = [&]() { return special && random() % 4 == 0 ? palette[random() % 14] : real(random); };
+    // Bounds at and next to minus and plus the norm.
+    const auto bound = [&](const std::vector<double> &values, std::mt19937_64 &r) {
         double s = 0.0;
-        for (int32_t j = 0; j < size; ++j) {
-            const int32_t m = static_cast<int32_t>(random() % n);
-            call.groupMembers.push_back(m);
-            s = s + call.x[m] * call.x[m];
-        }
-        call.groupStart.push_back(call.groupStart.back() + size);
-        sums.push_back(std::sqrt(s));
-    }
-    for (int32_t g = 0; g < G; ++g) {
-        const double norm = sums[g];
-        const double bounds[] = {real(random), 0.0, -0.0, norm, -norm, std::nextafter(-norm, 0.0),
+        for (double v : values)
+            s = s + v * v;
+        const double norm = std::sqrt(s);
+        const double bounds[] = {real(r), 0.0, -0.0, norm, -norm, std::nextafter(-norm, 0.0),
                                  std::nextafter(norm, 0.0), HUGE_VAL, -HUGE_VAL, detail::doubleOf(0x7ff8000000000004)};
-        call.x.push_back(bounds[random() % 10]);
-    }
-    return call;
+        return bounds[r() % 10];
+    };
+    // 1030 members are more than a large group keeps of its values ahead.
+    return generateCall(random, {0, 1, 2, 3, 5, 8, 16, 17, 43, 1030}, value, bound);
 }
 
 TEST(EuclideanLanes, EveryInstructionSetGivesTheScalarBits)
 {
     std::mt19937_64 random(20261216);
     int compared = 0;
-    for (int trial = 0; trial < 3000 && !HasFailure(); ++trial) {
+    int trial = 0;
+    for (; trial < 3000 && !HasFailure(); ++trial) {
         const GeneratedCall call = generate(random);
         const GroupLayout layout = call.layout();
         std::vector<double> scalar(call.x.size(), 7.0);
@@ -82,7 +57,7 @@ TEST(EuclideanLanes, EveryInstructionSetGivesTheScalarBits)
             scalar, [&](double *y) { projectEuclideanGroups(layout, y); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
     }
-    EXPECT_GE(compared, 3000);
+    EXPECT_EQ(compared, trial * supportedPathCount());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "../../projection/bits.h"
 #include "../support/every_path.h"
+#include "../support/generated_call.h"
 #include "../support/max_norm_work.h"
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
@@ -22,11 +23,6 @@
 namespace {
 
 using namespace conetools;
-
-struct GeneratedCall {
-    std::vector<double> x;
-    std::vector<int32_t> groupStart, groupMembers;
-};
 
 // A bound for magnitudes a: often where the level of prefix l equals the
 // next magnitude, (l + 2) * a[l+1] - s_l, or one ulp beside it.
@@ -50,47 +46,31 @@ GeneratedCall generate(std::mt19937_64 &random)
     const double palette[] = {0.0, -0.0, 1.0, -1.0, 2.5, 3.0, -3.0, 1e-310, DBL_MAX, -DBL_MAX, HUGE_VAL,
                               -HUGE_VAL, detail::doubleOf(0x7ff8000000000001)};
     std::uniform_real_distribution<double> real(-10.0, 10.0);
-    const int32_t n = std::uniform_int_distribution<int32_t>(1, 60)(random);
     const int style = static_cast<int>(random() % 3);
-    GeneratedCall call;
-    for (int32_t i = 0; i < n; ++i) {
-        double value = real(random);
+    const auto value = [&]() {
+        const double drawn = real(random);
         if (style == 1)
-            value = std::round(value);                         // many ties
-        else if (style == 2 && random() % 4 == 0)
-            value = palette[random() % 13];                    // zeros, infinities, NaN
-        call.x.push_back(value);
-    }
-    const int32_t G = std::uniform_int_distribution<int32_t>(0, 40)(random);
-    const int32_t sizes[] = {0, 1, 2, 3, 5, 8, 9, 16, 17};
-    int32_t size = sizes[random() % 9];
-    call.groupStart.push_back(0);
-    std::vector<double> bounds;
-    for (int32_t g = 0; g < G; ++g) {
-        if (random() % 6 == 0)
-            size = sizes[random() % 9];
-        std::vector<double> magnitudes;
-        for (int32_t j = 0; j < size; ++j) {
-            const int32_t m = static_cast<int32_t>(random() % n);
-            call.groupMembers.push_back(m);
-            magnitudes.push_back(std::fabs(call.x[m]));
-        }
-        call.groupStart.push_back(call.groupStart.back() + size);
-        bounds.push_back(boundFor(magnitudes, random));
-    }
-    call.x.insert(call.x.end(), bounds.begin(), bounds.end());
-    return call;
+            return std::round(drawn);                          // many ties
+        if (style == 2 && random() % 4 == 0)
+            return palette[random() % 13];                     // zeros, infinities, NaN
+        return drawn;
+    };
+    const auto bound = [](std::vector<double> values, std::mt19937_64 &r) {
+        for (double &v : values)
+            v = std::fabs(v);
+        return boundFor(values, r);
+    };
+    return generateCall(random, {0, 1, 2, 3, 5, 8, 9, 16, 17}, value, bound);
 }
 
 TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
 {
     std::mt19937_64 random(20261216);
     int compared = 0;
-    for (int trial = 0; trial < 4000 && !HasFailure(); ++trial) {
+    int trial = 0;
+    for (; trial < 4000 && !HasFailure(); ++trial) {
         const GeneratedCall call = generate(random);
-        const int32_t G = static_cast<int32_t>(call.groupStart.size()) - 1;
-        const GroupLayout layout{static_cast<int32_t>(call.x.size()) - G, G, call.x.data(), call.groupStart.data(),
-                                 call.groupMembers.data()};
+        const GroupLayout layout = call.layout();
         MaxNormWork work(layout);
         const MaxNormScratch scratch = work.scratch();
         std::vector<double> documented(call.x.size(), 7.0);
@@ -101,7 +81,7 @@ TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
             documented, [&](double *y) { projectMaxNormGroups(layout, y, scratch); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
     }
-    EXPECT_GE(compared, 4000);
+    EXPECT_EQ(compared, trial * supportedPathCount());
 }
 
 }  // namespace

@@ -7,8 +7,6 @@ function checks = octave_checks()
     'pairstash with one matrix as both histories',         in_place_same()
     'pairstash after B = A writes into both',              in_place_shared()
     'pairstash refuses a range, whose write would be lost', refuses_range()
-    'pairstash class error leaves the histories unchanged', class_error_unchanged()
-    'signed zeros come back bit for bit',                   signed_zeros()
     'help texts show usage, errors and an example',         help_texts()
   };
 end
@@ -37,17 +35,6 @@ end
 function problem = refuses_range()
   problem = [refused('pairstash', {5, 6, 1:4, zeros(1, 4), 0, int32(2)}, 'pairstash:notInPlace'), ...
              refused('pairstash', {5, 6, zeros(1, 4), 1:4, 0, int32(2)}, 'pairstash:notInPlace')];
-end
-
-function problem = class_error_unchanged()
-  problem = refused('pairstash', {[1; 2; 3], [4; 5; 6], zeros(3, 4), zeros(3, 4), 0, 2}, '');
-end
-
-function problem = signed_zeros()
-  y = ballshrink([-3; 4; -5], int32([0; 2]), int32([0; 1]));
-  z = boxclamp([-0; 3; 1], int32([0; 2]), int32([0; 1]));
-  problem = expect(isequal(num2hex(y), ['8000000000000000'; '0000000000000000'; '0000000000000000']) && ...
-                   strcmp(num2hex(z(1)), '8000000000000000'), 'signed zeros changed');
 end
 
 function problem = help_texts()

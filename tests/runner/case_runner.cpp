@@ -45,7 +45,7 @@
 #endif
 #include "../standin/standin_host.h"
 #include "../support/case_table.h"
-#include "../support/standin_inputs.h"
+#include "../support/entry_call.h"
 
 namespace {
 
@@ -272,86 +272,47 @@ std::string compareValues(const std::string &target, const std::vector<CaseValue
 
 std::string runCase(const TableCase &entry, MexEntry mexEntry)
 {
-    std::vector<mxArray *> inputs;
-    for (const CaseArgument &argument : entry.arguments)
-        inputs.push_back(makeStandinArray(argument));
-    std::vector<std::vector<unsigned char>> before;
-    for (mxArray *input : inputs)
-        before.push_back(snapshot(input));
-
-    mxArray *outputs[1] = {nullptr};
-    const int faultsBefore = standinFaults();
-    const int failed = standinCall(mexEntry, 0, outputs, static_cast<int>(inputs.size()),
-                                   const_cast<const mxArray **>(inputs.data()));
-    std::string problem;
-    const bool projection = entry.module != "pairstash";
-
-    if (standinFaults() != faultsBefore) {
-        problem = std::string("host contract broken: ") + standinFaultLog();
-        standinResetFaults();
-    } else if (standinLeakedAllocations() != 0) {
-        problem = "mxCalloc storage left live after the call";
-    } else if (entry.expectsError) {
-        if (!failed)
-            problem = "expected an error, the call succeeded";
-        else if (entry.errorIdentifier != standinErrorIdentifier())
-            problem = std::string("error identifier '") + standinErrorIdentifier() + "', expected '" +
-                      entry.errorIdentifier + "' (" + standinErrorMessage() + ")";
-        else if (entry.checksMessage && entry.message != standinErrorMessage())
-            problem = std::string("error message '") + standinErrorMessage() + "', expected '" + entry.message + "'";
-        else if (standinErrorMessage()[0] == '\0')
-            problem = "error without a message";
-        else if (standinCallAllocations() != 0 || standinCallCreations() != 0)
-            problem = "memory was taken before the error";
-    } else if (failed) {
-        problem = std::string("unexpected error ") + standinErrorIdentifier() + ": " + standinErrorMessage();
-    } else if (projection && outputs[0] == nullptr) {
-        problem = "output slot 0 not set";
-    } else if (!projection && (outputs[0] != nullptr || standinCallAllocations() != 0 || standinCallCreations() != 0)) {
-        problem = "pairstash set an output or took memory";
-    }
-
-    if (problem.empty() && projection && !failed) {
-        const CaseArgument &x = entry.arguments[0];
-        if (standinDimensionCount(outputs[0]) != 2 || standinDimension(outputs[0], 0) != x.dims[0] ||
-            standinDimension(outputs[0], 1) != x.dims[1] || std::strcmp(standinClassName(outputs[0]), "double") != 0)
-            problem = "y does not have the first two dimensions of x";
-    }
     std::vector<std::string> written;
     for (const CaseExpectation &expectation : entry.expectations) {
-        if (!problem.empty() || failed)
-            break;
+        if (expectation.target != "y")
+            written.push_back(expectation.target);
+    }
+    EntryCall call(entry.arguments);
+    std::string problem = call.run(entry.module, mexEntry, 0, written);
+    if (!problem.empty())
+        return problem;
+    if (entry.expectsError) {
+        if (!call.failed)
+            return "expected an error, the call succeeded";
+        if (entry.errorIdentifier != standinErrorIdentifier())
+            return std::string("error identifier '") + standinErrorIdentifier() + "', expected '" +
+                   entry.errorIdentifier + "' (" + standinErrorMessage() + ")";
+        if (entry.checksMessage && entry.message != standinErrorMessage())
+            return std::string("error message '") + standinErrorMessage() + "', expected '" + entry.message + "'";
+        return "";
+    }
+    if (call.failed)
+        return std::string("unexpected error ") + standinErrorIdentifier() + ": " + standinErrorMessage();
+    for (const CaseExpectation &expectation : entry.expectations) {
         if (expectation.target == "y") {
-            problem = compareValues("y", expectation.values, static_cast<const double *>(standinRealData(outputs[0])),
-                                    standinByteCount(outputs[0]) / sizeof(double));
-            continue;
+            problem = compareValues("y", expectation.values, static_cast<const double *>(standinRealData(call.output)),
+                                    standinByteCount(call.output) / sizeof(double));
         }
-        written.push_back(expectation.target);
-        for (size_t i = 0; i < entry.arguments.size(); ++i) {
+        for (size_t i = 0; i < entry.arguments.size() && expectation.target != "y"; ++i) {
             if (entry.arguments[i].label != expectation.target)
                 continue;
-            const size_t count = standinByteCount(inputs[i]) / sizeof(double);
+            const size_t count = standinByteCount(call.inputs[i]) / sizeof(double);
             if (expectation.values.size() != count)
                 problem = expectation.target + " lists " + std::to_string(expectation.values.size()) +
                           " values for " + std::to_string(count) + " elements";
             else
                 problem = compareValues(expectation.target, expectation.values,
-                                        static_cast<const double *>(standinRealData(inputs[i])), count);
+                                        static_cast<const double *>(standinRealData(call.inputs[i])), count);
         }
+        if (!problem.empty())
+            return problem;
     }
-    for (size_t i = 0; i < inputs.size() && problem.empty(); ++i) {
-        bool expectedToChange = false;
-        for (const std::string &label : written)
-            expectedToChange = expectedToChange || label == entry.arguments[i].label;
-        if (!expectedToChange && snapshot(inputs[i]) != before[i])
-            problem = "input " + entry.arguments[i].label + " changed";
-    }
-
-    for (mxArray *input : inputs)
-        standinDestroyArray(input);
-    if (!failed)
-        standinDestroyArray(outputs[0]);
-    return problem;
+    return "";
 }
 
 // pairstash into column 65 of histories of 2^25 rows: the column starts at

@@ -12,6 +12,16 @@
 #include "../../projection/bits.h"
 #include "../../projection/instruction_sets.h"
 
+// How many paths this processor (and build) has.
+inline int supportedPathCount()
+{
+    using conetools::detail::InstructionSet;
+    int count = 0;
+    for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512})
+        count += conetools::detail::supported(set) ? 1 : 0;
+    return count;
+}
+
 // run(y) writes the call's result into y (reference.size() doubles, filled
 // beforehand with 7.0). Returns how many paths ran.
 template <typename Run>
