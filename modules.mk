@@ -7,29 +7,30 @@
 # The format is plain "NAME = words" lines, so that make, CMake, bash and
 # Octave can all read it: no other make syntax here.
 #
-# To add a source file to a module: add it to the module's _KERNEL list (for
-# code that runs without the host, under include/conetools and namespace
-# conetools) or _ENTRY list (code that talks to the host); nothing else names
-# source files.
-# To add a module NAME: write its entry (NAME.cpp calling readGroupLayout or
-# reading its own arguments) and kernel, add NAME to MODULES with NAME_ENTRY
-# and NAME_KERNEL lines, its help text help/NAME.m, its cases in
-# tests/cases/, and, if a cross-build needs it, a line in crossbuild/build.sh.
+# To add a source file to a module: add it to the module's _KERNEL list (code
+# that runs without the host: kernels/, public interface in include/conetools,
+# namespace conetools) or _ENTRY list (code that talks to the host: entries/);
+# nothing else names source files.
+# To add a module NAME: write its entry (entries/NAME.cpp calling
+# readGroupLayout or reading its own arguments) and kernel (kernels/RULE/),
+# add NAME to MODULES with NAME_ENTRY and NAME_KERNEL lines, its help text
+# help/NAME.m, its cases in tests/cases/, and, if a cross-build needs it, a
+# line in crossbuild/build.sh.
 
 MODULES = boxclamp ballshrink pairstash
 
-boxclamp_ENTRY = projection/boxclamp.cpp projection/projection_entry.cpp
-boxclamp_KERNEL = projection/max_norm_rule.cpp projection/max_norm_sorted.cpp projection/max_norm_candidates.cpp projection/max_norm_gather.cpp projection/magnitude_heap.cpp projection/magnitude_sort.cpp projection/max_norm_lanes.cpp projection/instruction_sets.cpp projection/layout_check.cpp
+boxclamp_ENTRY = entries/boxclamp.cpp entries/projection_entry.cpp
+boxclamp_KERNEL = kernels/max_norm/max_norm_rule.cpp kernels/max_norm/max_norm_sorted.cpp kernels/max_norm/max_norm_candidates.cpp kernels/max_norm/max_norm_gather.cpp kernels/max_norm/magnitude_heap.cpp kernels/max_norm/magnitude_sort.cpp kernels/max_norm/max_norm_lanes.cpp kernels/common/instruction_sets.cpp kernels/common/layout_check.cpp
 
-ballshrink_ENTRY = projection/ballshrink.cpp projection/projection_entry.cpp
-ballshrink_KERNEL = projection/euclidean_rule.cpp projection/euclidean_lanes.cpp projection/instruction_sets.cpp projection/layout_check.cpp
+ballshrink_ENTRY = entries/ballshrink.cpp entries/projection_entry.cpp
+ballshrink_KERNEL = kernels/euclidean/euclidean_rule.cpp kernels/euclidean/euclidean_lanes.cpp kernels/common/instruction_sets.cpp kernels/common/layout_check.cpp
 
 # Libraries beside the host's that a module's 32-bit Linux build links (as
 # -lNAME; the file check expects libNAME.so.6). The other builds need none.
 ballshrink_LEGACY_LIBS = m
 
-pairstash_ENTRY = lbfgs/pairstash.cpp
-pairstash_KERNEL = lbfgs/insert_correction_pair.cpp
+pairstash_ENTRY = entries/pairstash.cpp
+pairstash_KERNEL = kernels/correction_pair/insert_correction_pair.cpp
 
 # Compiled into every module; one of the adapters below joins them.
 # host_sizes.cpp speaks the legacy interface's dimensions, or the current

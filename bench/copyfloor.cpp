@@ -3,7 +3,7 @@
 // inputs as they do (so that it is as safe to call), creates y, copies x
 // into it, and reads x and writes y once at every member position; nothing
 // else. Built only for make bench.
-#include "../projection/projection_entry.h"
+#include "../entries/projection_entry.h"
 #include "conetools/project_groups.h"
 
 void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[])

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "../projection/instruction_sets.h"
-#include "../projection/ordered_ops.h"
+#include "../kernels/common/instruction_sets.h"
+#include "../kernels/common/ordered_ops.h"
 #include "../tests/support/max_norm_work.h"
 #include "conetools/correction_pair.h"
 #include "conetools/euclidean_rule.h"

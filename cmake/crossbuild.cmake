@@ -5,8 +5,8 @@
 set(CROSSBUILD_OUT ${CMAKE_BINARY_DIR}/crossbuild)
 set(DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 file(GLOB_RECURSE CROSSBUILD_INPUTS CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/projection/*
-  ${PROJECT_SOURCE_DIR}/lbfgs/* ${PROJECT_SOURCE_DIR}/crossbuild/* ${PROJECT_SOURCE_DIR}/tests/runner/*
+  ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/entries/*
+  ${PROJECT_SOURCE_DIR}/kernels/* ${PROJECT_SOURCE_DIR}/crossbuild/* ${PROJECT_SOURCE_DIR}/tests/runner/*
   ${PROJECT_SOURCE_DIR}/tests/support/* ${PROJECT_SOURCE_DIR}/tests/standin/* ${PROJECT_SOURCE_DIR}/tests/macho/*)
 set(CROSSBUILD_FILES
   ${DIST_OUT}/boxclamp.mexglx ${DIST_OUT}/ballshrink.mexglx

@@ -48,7 +48,7 @@ endforeach()
 # called and checked as a projection, it only copies x and reads and writes
 # every member once.
 conetools_octave_module(copyfloor_octave copyfloor ${CMAKE_BINARY_DIR}/bench/octave
-  bench/copyfloor.cpp projection/projection_entry.cpp ${CONETOOLS_HOST_SOURCES} ${CONETOOLS_OCTAVE_ADAPTER})
+  bench/copyfloor.cpp entries/projection_entry.cpp ${CONETOOLS_HOST_SOURCES} ${CONETOOLS_OCTAVE_ADAPTER})
 set_target_properties(copyfloor_octave PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 add_test(NAME octave_modules_current
@@ -63,7 +63,7 @@ set(PACKAGE_TARBALL ${CMAKE_BINARY_DIR}/dist/conetools-${PROJECT_VERSION}.tar.gz
 file(GLOB_RECURSE PACKAGE_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/package/* ${PROJECT_SOURCE_DIR}/help/* ${PROJECT_SOURCE_DIR}/tests/octave/* ${PROJECT_SOURCE_DIR}/selftest/*
   ${PROJECT_SOURCE_DIR}/tests/cases/* ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/*
-  ${PROJECT_SOURCE_DIR}/projection/* ${PROJECT_SOURCE_DIR}/lbfgs/*)
+  ${PROJECT_SOURCE_DIR}/entries/* ${PROJECT_SOURCE_DIR}/kernels/*)
 add_custom_command(OUTPUT ${PACKAGE_TARBALL}
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/make_dist.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/dist
   DEPENDS ${PACKAGE_INPUTS} ${CONETOOLS_MANIFEST} ${PROJECT_SOURCE_DIR}/scripts/make_dist.sh

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs the Windows case runner on the .mexw32 builds under wine, inside the
-# emulated 32-bit PC (i386_pc/pc.sh): the runner, the stand-in host's DLLs,
+# emulated 32-bit PC (emulated/i386_pc/pc.sh): the runner, the stand-in host's DLLs,
 # the modules and the case files go to the PC as one job; the runner's exit
 # code comes back. A PC that does not boot or report fails the run.
 # Usage: run_win32.sh BUILD_DIR CASES...
@@ -24,4 +24,4 @@ status=\$?
 cat runner.log
 exit \$status
 JOB
-exec bash "$(dirname "$0")/i386_pc/pc.sh" run "$job"
+exec bash "$(dirname "$0")/../emulated/i386_pc/pc.sh" run "$job"

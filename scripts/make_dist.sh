@@ -25,9 +25,8 @@ for check in octave_checks hostile_inputs refused snapshot; do
 done
 cp "$src/package/src.mk" "$root/src/Makefile"
 cp "$src/modules.mk" "$root/src/"
-for dir in host projection lbfgs include/conetools; do
-  mkdir -p "$root/src/$dir"
-  find "$src/$dir" -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) -exec cp {} "$root/src/$dir/" \;
+for dir in host entries kernels include; do
+  (cd "$src" && find "$dir" \( -name '*.h' -o -name '*.cpp' \) -exec cp --parents {} "$root/src/" \;)
 done
 rm -f "$root/src/host/adapter_direct.cpp"
 mkdir -p "$dist"

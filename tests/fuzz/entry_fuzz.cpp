@@ -14,7 +14,7 @@
 #include "conetools/euclidean_rule.h"
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
-#include "../../projection/instruction_sets.h"
+#include "../../kernels/common/instruction_sets.h"
 #include "../standin/standin_host.h"
 #include "../support/max_norm_work.h"
 #include "../support/entry_call.h"

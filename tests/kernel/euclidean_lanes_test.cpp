@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "../../projection/bits.h"
+#include "../../kernels/common/bits.h"
 #include "../support/every_path.h"
 #include "../support/generated_call.h"
 #include "conetools/euclidean_rule.h"

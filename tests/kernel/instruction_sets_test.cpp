@@ -4,7 +4,7 @@
 // reading of the processor.
 #include <gtest/gtest.h>
 
-#include "../../projection/instruction_sets.h"
+#include "../../kernels/common/instruction_sets.h"
 
 namespace {
 

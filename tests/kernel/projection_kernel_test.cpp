@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../../projection/magnitude_sort.h"
-#include "../../projection/max_norm_detail.h"
+#include "../../kernels/max_norm/magnitude_sort.h"
+#include "../../kernels/max_norm/max_norm_detail.h"
 #include "../support/case_table.h"
 #include "../support/max_norm_work.h"
 #include "case_files.h"

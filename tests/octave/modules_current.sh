@@ -13,7 +13,7 @@ kernels=""
 for module in $(manifest MODULES); do
   kernels="$kernels $(manifest "${module}_KERNEL")"
 done
-headers=$(cd "$src" && find include projection lbfgs host -name '*.h')
+headers=$(cd "$src" && find include entries kernels host -name '*.h')
 stale=0
 for module in $(manifest MODULES); do
   built=$modules/$module.mex

@@ -14,7 +14,7 @@
 #ifndef TESTS_SUPPORT_CASE_TABLE_H
 #define TESTS_SUPPORT_CASE_TABLE_H
 
-#include "../../projection/bits.h"
+#include "../../kernels/common/bits.h"
 #include <cstdint>
 #include <string>
 #include <vector>

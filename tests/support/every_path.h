@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../projection/bits.h"
-#include "../../projection/instruction_sets.h"
+#include "../../kernels/common/bits.h"
+#include "../../kernels/common/instruction_sets.h"
 
 // How many paths this processor (and build) has.
 inline int supportedPathCount()

@@ -28,9 +28,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "instruction_sets.h"
+#include "../common/instruction_sets.h"
 #include "lane_values.h"
-#include "lanes.h"
+#include "../common/lanes.h"
 #include "magnitude_heap.h"
 #include "magnitude_sort.h"
 #include "max_norm_detail.h"

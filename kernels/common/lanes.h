@@ -2,8 +2,8 @@
 // loads of one member position across consecutive groups, and sums and
 // products in their written operand order (ordered_ops.h, in vector form).
 // Only for builds with lanes (instruction_sets.h).
-#ifndef PROJECTION_LANES_H
-#define PROJECTION_LANES_H
+#ifndef CONETOOLS_LANES_H
+#define CONETOOLS_LANES_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -2,8 +2,8 @@
 // 0 .. N-1 to expand a parameter pack from, and an int constant to pass as
 // an argument. Our own, so that the kernels include no header of the C++
 // library (the macOS bundles compile without one).
-#ifndef PROJECTION_SEQUENCES_H
-#define PROJECTION_SEQUENCES_H
+#ifndef CONETOOLS_SEQUENCES_H
+#define CONETOOLS_SEQUENCES_H
 
 #include <stddef.h>
 

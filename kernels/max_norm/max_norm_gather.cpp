@@ -4,9 +4,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "instruction_sets.h"
+#include "../common/instruction_sets.h"
 #include "lane_values.h"
-#include "lanes.h"
+#include "../common/lanes.h"
 #include "max_norm_detail.h"
 
 namespace conetools {

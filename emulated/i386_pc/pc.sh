@@ -20,7 +20,7 @@ key=$(cat "$here"/make_image.sh "$here"/guest_init.sh "$here"/initrd_init.sh | s
 image_dir=$cache/i386-pc-$key
 
 source "$here/make_image.sh"
-source "$here/../../scripts/pc_report.sh"
+source "$here/../pc_report.sh"
 
 boot() {  # mode, extra qemu arguments...
   local mode=$1 disk_options=$2

@@ -1,13 +1,13 @@
 // The Euclidean rule of one group with the scaling of its members left to
 // the caller: the scalar rule scales one member at a time, the lane kernels
 // several, with the same operations in the same order.
-#ifndef PROJECTION_EUCLIDEAN_DETAIL_H
-#define PROJECTION_EUCLIDEAN_DETAIL_H
+#ifndef CONETOOLS_EUCLIDEAN_DETAIL_H
+#define CONETOOLS_EUCLIDEAN_DETAIL_H
 
 #include <math.h>
 
 #include "conetools/group_layout.h"
-#include "ordered_ops.h"
+#include "../common/ordered_ops.h"
 
 namespace conetools {
 namespace detail {

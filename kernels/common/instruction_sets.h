@@ -3,8 +3,8 @@
 // same IEEE operations in the same order as the scalar code, one group per
 // lane. Only x86-64 builds have paths beyond SSE2; the 32-bit builds and
 // other processors run the scalar code.
-#ifndef PROJECTION_INSTRUCTION_SETS_H
-#define PROJECTION_INSTRUCTION_SETS_H
+#ifndef CONETOOLS_INSTRUCTION_SETS_H
+#define CONETOOLS_INSTRUCTION_SETS_H
 
 // The lanes use GCC's vector extensions (which clang shares) and x86 inline
 // instructions.

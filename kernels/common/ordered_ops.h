@@ -4,8 +4,8 @@
 // operands, so which NaN survives would depend on the compiler and the
 // instruction set. Spelled out, every build and every lane keeps the first
 // operand's NaN. Values other than a second NaN are the plain IEEE results.
-#ifndef PROJECTION_ORDERED_OPS_H
-#define PROJECTION_ORDERED_OPS_H
+#ifndef CONETOOLS_ORDERED_OPS_H
+#define CONETOOLS_ORDERED_OPS_H
 
 #include "bits.h"
 

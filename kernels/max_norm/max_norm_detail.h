@@ -12,13 +12,13 @@
 //
 // Every comparison is ordered (false against a NaN), so NaN members and
 // bounds take the paths the comparisons give them.
-#ifndef PROJECTION_MAX_NORM_DETAIL_H
-#define PROJECTION_MAX_NORM_DETAIL_H
+#ifndef CONETOOLS_MAX_NORM_DETAIL_H
+#define CONETOOLS_MAX_NORM_DETAIL_H
 
 #include <math.h>
 #include <stdint.h>
 
-#include "branch_free.h"
+#include "../common/branch_free.h"
 #include "conetools/max_norm_rule.h"
 
 namespace conetools {

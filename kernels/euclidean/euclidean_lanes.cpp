@@ -16,8 +16,8 @@
 #include "conetools/euclidean_rule.h"
 #include "conetools/project_groups.h"
 #include "euclidean_detail.h"
-#include "instruction_sets.h"
-#include "lanes.h"
+#include "../common/instruction_sets.h"
+#include "../common/lanes.h"
 
 namespace conetools {
 

@@ -2,8 +2,8 @@
 // array: the candidate search pops magnitudes in non-increasing order and
 // usually stops after a few, so building the heap (linear) and popping
 // l + 1 of them costs O(k + l log k) instead of a sort.
-#ifndef PROJECTION_MAGNITUDE_HEAP_H
-#define PROJECTION_MAGNITUDE_HEAP_H
+#ifndef CONETOOLS_MAGNITUDE_HEAP_H
+#define CONETOOLS_MAGNITUDE_HEAP_H
 
 #include <stdint.h>
 

@@ -14,10 +14,10 @@
 #include <string.h>
 
 #include "conetools/max_norm_rule.h"
-#include "branch_free.h"
+#include "../common/branch_free.h"
 #include "conetools/project_groups.h"
-#include "instruction_sets.h"
-#include "lanes.h"
+#include "../common/instruction_sets.h"
+#include "../common/lanes.h"
 
 namespace conetools {
 

@@ -2,14 +2,14 @@
 // a pass that kept sums, maxima or minima lane by lane. Pairs are combined
 // first, then pairs of pairs, and so on. Only for builds with lanes
 // (instruction_sets.h).
-#ifndef PROJECTION_LANE_VALUES_H
-#define PROJECTION_LANE_VALUES_H
+#ifndef CONETOOLS_LANE_VALUES_H
+#define CONETOOLS_LANE_VALUES_H
 
 #include <string.h>
 
-#include "branch_free.h"
-#include "instruction_sets.h"
-#include "lanes.h"
+#include "../common/branch_free.h"
+#include "../common/instruction_sets.h"
+#include "../common/lanes.h"
 
 #if CONETOOLS_LANES
 

@@ -68,7 +68,7 @@ bash "$chroot_script" run "$root" bash -c '
 ' pc "$inside" "$timeout_seconds"
 
 console=$(tr -d '\r' < "$work/console.log" 2>/dev/null || true)
-source "$here/../../scripts/pc_report.sh"
+source "$here/../pc_report.sh"
 status=0
 pc_report "$console" "$timeout_seconds" '^\[ *[0-9]*\.[0-9]*\] ' || status=$?
 if [ "$status" -eq 124 ]; then

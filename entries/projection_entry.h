@@ -1,8 +1,8 @@
 // The steps shared by the entries of boxclamp and ballshrink: read the three
 // inputs into a GroupLayout, refusing any argument that the projection could
 // not address safely, and create the output y with the shape of x.
-#ifndef PROJECTION_PROJECTION_ENTRY_H
-#define PROJECTION_PROJECTION_ENTRY_H
+#ifndef CONETOOLS_PROJECTION_ENTRY_H
+#define CONETOOLS_PROJECTION_ENTRY_H
 
 #include <stdint.h>
 

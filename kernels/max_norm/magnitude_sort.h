@@ -3,8 +3,8 @@
 // most of a heap's contents, which popping one at a time would wait on
 // every level of the heap for, and for the stretches without a NaN of a
 // group that holds one.
-#ifndef PROJECTION_MAGNITUDE_SORT_H
-#define PROJECTION_MAGNITUDE_SORT_H
+#ifndef CONETOOLS_MAGNITUDE_SORT_H
+#define CONETOOLS_MAGNITUDE_SORT_H
 
 #include <stdint.h>
 

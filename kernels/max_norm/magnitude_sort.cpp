@@ -6,7 +6,7 @@
 // Fewer than 64 values are sorted by insertion instead.
 #include "magnitude_sort.h"
 
-#include "bits.h"
+#include "../common/bits.h"
 
 namespace conetools {
 namespace detail {

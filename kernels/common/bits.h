@@ -1,7 +1,7 @@
 // A double's bits and back, for the code and the tests that must tell values
 // apart that compare equal (+0 and -0) or never do (NaNs).
-#ifndef PROJECTION_BITS_H
-#define PROJECTION_BITS_H
+#ifndef CONETOOLS_BITS_H
+#define CONETOOLS_BITS_H
 
 #include <stdint.h>
 #include <string.h>
