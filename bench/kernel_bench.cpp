@@ -14,6 +14,8 @@
 
 #include "../kernels/common/instruction_sets.h"
 #include "../kernels/common/ordered_ops.h"
+#include "../kernels/euclidean/euclidean_detail.h"
+#include "../kernels/max_norm/max_norm_detail.h"
 #include "../tests/support/max_norm_work.h"
 #include "conetools/correction_pair.h"
 #include "conetools/euclidean_rule.h"
@@ -131,8 +133,8 @@ void BM_Boxclamp(benchmark::State &state)
     }
 }
 
-// run(state, problem) on the instruction set of the fourth argument (0 SSE2,
-// 1 AVX2, 2 AVX-512); skipped where the processor lacks it.
+// run(state, set, problem) for the instruction set of the fourth argument
+// (0 SSE2, 1 AVX2, 2 AVX-512); skipped where the processor lacks it.
 template <typename Run>
 void onInstructionSet(benchmark::State &state, Run run)
 {
@@ -141,21 +143,18 @@ void onInstructionSet(benchmark::State &state, Run run)
         state.SkipWithError("instruction set not supported here");
         return;
     }
-    const detail::InstructionSet before = detail::activeInstructionSet();
-    detail::useInstructionSet(set);
     Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                                   static_cast<Values>(state.range(2)));
-    run(state, problem);
-    detail::useInstructionSet(before);
+    run(state, set, problem);
 }
 
 // Times kernel(problem) on the instruction set of the fourth argument.
 template <typename Kernel>
 void timeOnInstructionSet(benchmark::State &state, Kernel kernel)
 {
-    onInstructionSet(state, [&](benchmark::State &s, Problem &problem) {
+    onInstructionSet(state, [&](benchmark::State &s, detail::InstructionSet set, Problem &problem) {
         for (auto _ : s) {
-            kernel(problem);
+            kernel(set, problem);
             benchmark::DoNotOptimize(problem.y.data());
         }
     });
@@ -168,14 +167,14 @@ void timeOnInstructionSet(benchmark::State &state, Kernel kernel)
 template <typename Kernel>
 void againstFloor(benchmark::State &state, Kernel kernel)
 {
-    onInstructionSet(state, [&](benchmark::State &s, Problem &problem) {
+    onInstructionSet(state, [&](benchmark::State &s, detail::InstructionSet set, Problem &problem) {
         typedef std::chrono::steady_clock Clock;
         std::vector<double> ratios;
         for (auto _ : s) {
             const Clock::time_point start = Clock::now();
             floorOnce(problem);
             const Clock::time_point between = Clock::now();
-            kernel(problem);
+            kernel(set, problem);
             benchmark::DoNotOptimize(problem.y.data());
             const Clock::time_point end = Clock::now();
             ratios.push_back(std::chrono::duration<double>(end - between).count() /
@@ -186,10 +185,10 @@ void againstFloor(benchmark::State &state, Kernel kernel)
     });
 }
 
-// What the boxclamp entry runs.
-void boxclampEntry(Problem &problem)
+// What the boxclamp entry runs, on the given path.
+void boxclampEntry(detail::InstructionSet set, Problem &problem)
 {
-    projectMaxNormGroups(problem.layout, problem.y.data(), problem.work.scratch());
+    detail::projectMaxNormGroupsOn(set, problem.layout, problem.y.data(), problem.work.scratch());
 }
 
 void BM_BoxclampLanes(benchmark::State &state)
@@ -257,10 +256,10 @@ void BM_BallshrinkSumChain(benchmark::State &state)
     }
 }
 
-// What the ballshrink entry runs.
-void ballshrinkEntry(Problem &problem)
+// What the ballshrink entry runs, on the given path.
+void ballshrinkEntry(detail::InstructionSet set, Problem &problem)
 {
-    projectEuclideanGroups(problem.layout, problem.y.data());
+    detail::projectEuclideanGroupsOn(set, problem.layout, problem.y.data());
 }
 
 void BM_BallshrinkLanes(benchmark::State &state)

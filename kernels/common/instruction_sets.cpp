@@ -10,12 +10,6 @@ namespace detail {
 
 namespace {
 
-// The chosen path as an int, -1 until the first call decides. Read and
-// written atomically: threads that make their first calls at once each
-// work out the same answer and store it, with no lock and no guard (which
-// would need the C++ run-time library).
-int chosen = -1;
-
 #if CONETOOLS_LANES
 
 struct Features {
@@ -54,8 +48,11 @@ Features processorFeatures()
     return features;
 }
 
-// processorFeatures() as bits (1: AVX2, 2: AVX-512), read once: cpuid is
-// slow, above all in a virtual machine, and tests ask for every call.
+// processorFeatures() as bits (1: AVX2, 2: AVX-512), -1 until the first
+// call reads them, once: cpuid is slow, above all in a virtual machine.
+// Read and written atomically: threads that make their first calls at once
+// each work out the same answer and store it, with no lock and no guard
+// (which would need the C++ run-time library).
 int features = -1;
 
 int knownFeatures()
@@ -87,22 +84,11 @@ bool supported(InstructionSet set)
 #endif
 }
 
-InstructionSet activeInstructionSet()
+InstructionSet widestInstructionSet()
 {
-    int set = __atomic_load_n(&chosen, __ATOMIC_RELAXED);
-    if (set < 0) {
-        set = static_cast<int>(supported(InstructionSet::avx512) ? InstructionSet::avx512
-                               : supported(InstructionSet::avx2) ? InstructionSet::avx2
-                                                                 : InstructionSet::sse2);
-        __atomic_store_n(&chosen, set, __ATOMIC_RELAXED);
-    }
-    return static_cast<InstructionSet>(set);
-}
-
-void useInstructionSet(InstructionSet set)
-{
-    if (supported(set))
-        __atomic_store_n(&chosen, static_cast<int>(set), __ATOMIC_RELAXED);
+    return supported(InstructionSet::avx512) ? InstructionSet::avx512
+           : supported(InstructionSet::avx2) ? InstructionSet::avx2
+                                             : InstructionSet::sse2;
 }
 
 }  // namespace detail

@@ -22,11 +22,11 @@ enum class InstructionSet { sse2 = 0, avx2 = 1, avx512 = 2 };
 // Whether this processor (and build) can run the path.
 bool supported(InstructionSet set);
 
-// The path the kernels take: the widest supported, unless a test chose one.
-InstructionSet activeInstructionSet();
-
-// For tests and benchmarks: take the given supported path from now on.
-void useInstructionSet(InstructionSet set);
+// The widest path this processor (and build) supports. A call decides its
+// path once, here, and hands it down to every step that has a wide form;
+// tests and benchmarks name a path instead, through the kernels' ...On
+// functions.
+InstructionSet widestInstructionSet();
 
 }  // namespace detail
 }  // namespace conetools

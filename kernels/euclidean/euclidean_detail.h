@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "conetools/group_layout.h"
+#include "../common/instruction_sets.h"
 #include "../common/ordered_ops.h"
 
 namespace conetools {
@@ -96,6 +97,10 @@ inline void scaleMembers(const GroupLayout &layout, int32_t first, int32_t end, 
         y[m] = orderedMulIn<vex>(c, layout.x[m]) / norm;
     }
 }
+
+// projectEuclideanGroups on the given path, which the processor must support
+// (supported()); every path gives the same bits.
+void projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &layout, double *y);
 
 }  // namespace detail
 }  // namespace conetools

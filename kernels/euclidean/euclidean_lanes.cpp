@@ -205,12 +205,17 @@ __attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t 
 
 void projectEuclideanGroups(const GroupLayout &layout, double *y)
 {
+    detail::projectEuclideanGroupsOn(detail::widestInstructionSet(), layout, y);
+}
+
+void detail::projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &layout, double *y)
+{
 #if CONETOOLS_LANES
     const auto single = [&](int32_t g) { projectEuclideanGroup(layout, g, y); };
     SumAhead ahead;
     // Groups of a few members take the scalar rule; the wide forms pay off
     // from about a register's width on.
-    switch (detail::activeInstructionSet()) {
+    switch (set) {
     // With AVX-512, four lanes (with its 32 registers) measured faster
     // than eight: 0.148 against 0.168 ms for 10,000 groups of 10.
     case detail::InstructionSet::avx512:
@@ -232,6 +237,8 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
             [&](int32_t g) { groupSize(layout, g) >= 2 ? groupWithSse2(layout, g, y, ahead) : single(g); });
         return;
     }
+#else
+    (void)set;
 #endif
     projectGroups(layout, y, projectEuclideanGroup);
 }

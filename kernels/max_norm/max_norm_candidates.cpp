@@ -296,32 +296,33 @@ void keepAboveWithSse2(const double *source, int32_t n, double threshold, double
 }
 #endif
 
-// keepAbove on the widest path there is.
-void keepAboveOnPath(const double *source, int32_t n, double threshold, double *target, int32_t &count,
+// keepAbove on the given path.
+void keepAboveOnPath(InstructionSet set, const double *source, int32_t n, double threshold, double *target, int32_t &count,
                      KeptLane &kept)
 {
 #if CONETOOLS_LANES
-    if (activeInstructionSet() == InstructionSet::avx512) {
+    if (set == InstructionSet::avx512) {
         keepAboveWithAvx512(source, n, threshold, target, count, kept);
         return;
     }
-    if (activeInstructionSet() == InstructionSet::avx2) {
+    if (set == InstructionSet::avx2) {
         keepAboveWithAvx2(source, n, threshold, target, count, kept);
         return;
     }
     keepAboveWithSse2(source, n, threshold, target, count, kept);
 #else
+    (void)set;
     keepAbove(source, n, threshold, target, count, kept);
 #endif
 }
 
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
 // that exceed threshold (all of them for a threshold of -inf).
-Candidates collectCandidates(const double *memberValues, int32_t k, double threshold, double *values)
+Candidates collectCandidates(InstructionSet set, const double *memberValues, int32_t k, double threshold, double *values)
 {
     int32_t count = 0;
     KeptLane kept;
-    keepAboveOnPath(memberValues, k, threshold, values, count, kept);
+    keepAboveOnPath(set, memberValues, k, threshold, values, count, kept);
     if (0.0 > threshold) {
         values[count++] = 0.0;
         kept.smallest = 0.0;
@@ -360,7 +361,7 @@ void sumCandidates(const double *values, Candidates &kept)
 // then (count + 1) A = t + their sum = (l + 2) c_l + the count - 1 - l
 // after l, all of which exceed A: a contradiction. Only the roundings,
 // within the slack, let it stop a little early.)
-bool narrowCandidates(double t, double largest, double *values, Candidates &kept)
+bool narrowCandidates(InstructionSet set, double t, double largest, double *values, Candidates &kept)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
@@ -378,7 +379,7 @@ bool narrowCandidates(double t, double largest, double *values, Candidates &kept
         int32_t count = 0;
         KeptLane lane;
         lane.nextBelow = kept.everything ? 0.0 : kept.nextBelow;
-        keepAboveOnPath(values, kept.count, threshold, values, count, lane);
+        keepAboveOnPath(set, values, kept.count, threshold, values, count, lane);
         kept = Candidates{count, false, lane.nextBelow, lane.summed, lane.sum, lane.smallest};
     }
     return false;
@@ -471,16 +472,19 @@ __attribute__((target("avx2"))) int32_t clampFoursWithAvx2(const GroupLayout &la
 }
 #endif
 
-void clampGroup(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c)
+void clampGroup(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+                double c)
 {
     int32_t first = 0;
 #if CONETOOLS_LANES
-    if (activeInstructionSet() == InstructionSet::avx512)
+    if (set == InstructionSet::avx512)
         first = clampEightsWithAvx512(layout, g, y, memberValues, c);
-    else if (activeInstructionSet() == InstructionSet::avx2)
+    else if (set == InstructionSet::avx2)
         first = clampFoursWithAvx2(layout, g, y, memberValues, c);
     else
         first = clampInLanes<2>(layout, g, y, memberValues, c);
+#else
+    (void)set;
 #endif
     clampMembers(layout, g, first, y, memberValues, c);
     y[layout.n + g] = c;
@@ -600,7 +604,7 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
 // The search over the candidates; true when it settled the group, which it
 // always does when they are everything. deep: the search will read nearly
 // all of them (see narrowCandidates).
-bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+bool searchCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
                       double *values, const Candidates &kept, int32_t k, bool deep)
 {
     const double t = layout.x[layout.n + g];
@@ -620,23 +624,24 @@ bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const dou
     }
     if (!level.found && !kept.everything)
         return false;
-    projectAtLevel(layout, g, y, memberValues, level);
+    projectAtLevel(set, layout, g, y, memberValues, level);
     return true;
 }
 
 }  // namespace
 
-void projectAtLevel(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, const Level &level)
+void projectAtLevel(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+                    const Level &level)
 {
     if (!level.found)
         zeroGroup(layout, g, y);
     else if (level.cutoff > level.c)
-        clampGroup(layout, g, y, memberValues, level.c);
+        clampGroup(set, layout, g, y, memberValues, level.c);
     else
         clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
 }
 
-void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
+void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
                            const GatheredGroup &group)
 {
     const double t = layout.x[layout.n + g];
@@ -664,13 +669,13 @@ void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, cons
     if (fromLanes > threshold && fromLanes < group.largest)
         threshold = fromLanes;
 
-    Candidates kept = collectCandidates(scratch.memberValues, k, threshold, values);
-    const bool deep = kept.count > networkSize && narrowCandidates(t, group.largest, values, kept);
-    if (searchCandidates(layout, g, y, scratch.memberValues, values, kept, k, deep))
+    Candidates kept = collectCandidates(set, scratch.memberValues, k, threshold, values);
+    const bool deep = kept.count > networkSize && narrowCandidates(set, t, group.largest, values, kept);
+    if (searchCandidates(set, layout, g, y, scratch.memberValues, values, kept, k, deep))
         return;
     // The threshold was above the level after all: search everything.
-    kept = collectCandidates(scratch.memberValues, k, -HUGE_VAL, values);
-    searchCandidates(layout, g, y, scratch.memberValues, values, kept, k, false);
+    kept = collectCandidates(set, scratch.memberValues, k, -HUGE_VAL, values);
+    searchCandidates(set, layout, g, y, scratch.memberValues, values, kept, k, false);
 }
 
 }  // namespace detail

@@ -19,6 +19,7 @@
 #include <stdint.h>
 
 #include "../common/branch_free.h"
+#include "../common/instruction_sets.h"
 #include "conetools/max_norm_rule.h"
 
 namespace conetools {
@@ -199,8 +200,8 @@ inline void gatherMembers(const double *x, const int32_t *members, int32_t first
     gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum, laneLargestSum);
 }
 
-// gatherMembers from first on, into group, on the widest path there is.
-void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, double *memberValues,
+// gatherMembers from first on, into group, on the given path.
+void gatherMembersOnPath(InstructionSet set, const double *x, const int32_t *members, int32_t first, double *memberValues,
                          GatheredGroup &group);
 
 // Smaller groups are gathered without the search: their sort costs little,
@@ -208,7 +209,7 @@ void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first,
 // groups of 10 took 1.10 against 0.95 ms with it).
 constexpr int32_t searchWhileGatheringFrom = 32;
 
-inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
+inline GatheredGroup gatherGroup(InstructionSet set, const GroupLayout &layout, int32_t g, double *memberValues)
 {
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers + layout.groupStart[g];
@@ -261,7 +262,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
             group.searched = gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest, group.sum,
                                                       group.laneLargestSum, magnitude);
             if (!group.searched)
-                gatherMembersOnPath(x, members, rest, memberValues, group);
+                gatherMembersOnPath(set, x, members, rest, memberValues, group);
             group.level = Level{true, c, previous};
             return group;
         }
@@ -278,7 +279,7 @@ inline GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *m
             group.level = Level{true, c, previous};
         return group;
     }
-    gatherMembersOnPath(x, members, i, memberValues, group);
+    gatherMembersOnPath(set, x, members, i, memberValues, group);
     return group;
 }
 
@@ -344,7 +345,8 @@ struct SortedOrder {
 
 // Writes the outcome of a level the search found for a group without NaN
 // members: its members clipped to it, or, when no level passed, zero.
-void projectAtLevel(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, const Level &level);
+void projectAtLevel(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+                    const Level &level);
 
 // The documented search: all k magnitudes and the 0, sorted.
 void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k);
@@ -355,8 +357,14 @@ void projectWithNaN(const GroupLayout &layout, int32_t g, double *y, const MaxNo
 
 // The same outcome for a group outside the cone without NaN magnitudes,
 // from the magnitudes that can decide its level.
-void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
+void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
                            const GatheredGroup &group);
+
+// projectMaxNormGroup and projectMaxNormGroups on the given path, which the
+// processor must support (supported()); every path gives the same bits.
+void projectMaxNormGroupOn(InstructionSet set, const GroupLayout &layout, int32_t g, double *y,
+                           const MaxNormScratch &scratch);
+void projectMaxNormGroupsOn(InstructionSet set, const GroupLayout &layout, double *y, const MaxNormScratch &scratch);
 
 }  // namespace detail
 }  // namespace conetools

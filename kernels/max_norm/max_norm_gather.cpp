@@ -62,11 +62,10 @@ __attribute__((target("avx2"))) int32_t gatherFoursWithAvx2(const double *x, con
 
 }  // namespace
 
-void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first, double *memberValues,
-                         GatheredGroup &group)
+void gatherMembersOnPath(InstructionSet set, const double *x, const int32_t *members, int32_t first,
+                         double *memberValues, GatheredGroup &group)
 {
 #if CONETOOLS_LANES
-    const InstructionSet set = activeInstructionSet();
     if (set == InstructionSet::avx512 || set == InstructionSet::avx2) {
         first = set == InstructionSet::avx512 ? gatherEightsWithAvx512(x, members, first, memberValues, group)
                                               : gatherFoursWithAvx2(x, members, first, memberValues, group);
@@ -74,6 +73,8 @@ void gatherMembersOnPath(const double *x, const int32_t *members, int32_t first,
         gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sum, tailLargestSum);
         return;
     }
+#else
+    (void)set;
 #endif
     gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sum, group.laneLargestSum);
 }

@@ -18,6 +18,7 @@
 #include "conetools/project_groups.h"
 #include "../common/instruction_sets.h"
 #include "../common/lanes.h"
+#include "max_norm_detail.h"
 
 namespace conetools {
 
@@ -178,7 +179,7 @@ __attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], IndexS
 template <int W, int K>
 __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
                                                         const typename Lanes<W>::Vector (&values)[K], double *y,
-                                                        const MaxNormScratch &scratch)
+                                                        const MaxNormScratch &scratch, InstructionSet set)
 {
     typedef typename Lanes<W>::Vector Vector;
     typedef LaneMasks<W> M;
@@ -248,7 +249,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         // block takes it, group by group: keeping the vectors across its
         // calls would cost every block.
         for (int i = 0; i < W; ++i)
-            projectMaxNormGroup(layout, g + i, y, scratch);
+            projectMaxNormGroupOn(set, layout, g + i, y, scratch);
         return;
     }
     writeLanes(layout, g, results, bound, y);
@@ -260,7 +261,7 @@ __attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &
                                                             double *y, const MaxNormScratch &scratch)
 {
     projectBlocks<4, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<4, K>(layout, first, values, y, scratch);
+        projectBlock<4, K>(layout, first, values, y, scratch, InstructionSet::avx2);
     });
 }
 
@@ -270,7 +271,7 @@ __attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLay
                                                                  const MaxNormScratch &scratch)
 {
     projectBlocks<8, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<8, K>(layout, first, values, y, scratch);
+        projectBlock<8, K>(layout, first, values, y, scratch, InstructionSet::avx512);
     });
 }
 
@@ -279,7 +280,7 @@ __attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t 
                                              const MaxNormScratch &scratch)
 {
     projectBlocks<2, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<2, K>(layout, first, values, y, scratch);
+        projectBlock<2, K>(layout, first, values, y, scratch, InstructionSet::sse2);
     });
 }
 
@@ -289,9 +290,15 @@ __attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t 
 
 void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
 {
+    detail::projectMaxNormGroupsOn(detail::widestInstructionSet(), layout, y, scratch);
+}
+
+void detail::projectMaxNormGroupsOn(InstructionSet set, const GroupLayout &layout, double *y,
+                                    const MaxNormScratch &scratch)
+{
 #if CONETOOLS_LANES
-    const auto single = [&](int32_t g) { projectMaxNormGroup(layout, g, y, scratch); };
-    switch (detail::activeInstructionSet()) {
+    const auto single = [&](int32_t g) { projectMaxNormGroupOn(set, layout, g, y, scratch); };
+    switch (set) {
     // Eight lanes with their masks in mask registers measured 15% faster
     // than four (0.219 against 0.259 ms for 10,000 groups of 10; kept as
     // vectors, GCC took their comparisons apart and they ran 2 times
@@ -323,8 +330,8 @@ void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScr
         return;
     }
 #endif
-    projectGroups(layout, y, [&scratch](const GroupLayout &l, int32_t g, double *out) {
-        projectMaxNormGroup(l, g, out, scratch);
+    projectGroups(layout, y, [&](const GroupLayout &l, int32_t g, double *out) {
+        projectMaxNormGroupOn(set, l, g, out, scratch);
     });
 }
 

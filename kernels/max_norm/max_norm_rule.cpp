@@ -19,24 +19,35 @@ MaxNormScratchSize maxNormScratchSize(int32_t largestGroup)
     return MaxNormScratchSize{k + detail::pageDoubles, 2 * (k + 1) + detail::networkSize};
 }
 
-void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &work)
+void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch)
 {
-    const MaxNormScratch scratch = detail::placedLike(work, layout, g, y);
-    const detail::GatheredGroup group = detail::gatherGroup(layout, g, scratch.memberValues);
-    if (group.inside(layout.x[layout.n + g]))
-        detail::copyGroup(layout, g, y, scratch.memberValues);
-    else if (group.anyNaN())
-        detail::projectWithNaN(layout, g, y, scratch, group.k);
-    else if (group.searched)
-        detail::projectAtLevel(layout, g, y, scratch.memberValues, group.level);
-    else
-        detail::projectFromCandidates(layout, g, y, scratch, group);
+    detail::projectMaxNormGroupOn(detail::widestInstructionSet(), layout, g, y, scratch);
 }
+
+namespace detail {
+
+void projectMaxNormGroupOn(InstructionSet set, const GroupLayout &layout, int32_t g, double *y,
+                           const MaxNormScratch &work)
+{
+    const MaxNormScratch scratch = placedLike(work, layout, g, y);
+    const GatheredGroup group = gatherGroup(set, layout, g, scratch.memberValues);
+    if (group.inside(layout.x[layout.n + g]))
+        copyGroup(layout, g, y, scratch.memberValues);
+    else if (group.anyNaN())
+        projectWithNaN(layout, g, y, scratch, group.k);
+    else if (group.searched)
+        projectAtLevel(set, layout, g, y, scratch.memberValues, group.level);
+    else
+        projectFromCandidates(set, layout, g, y, scratch, group);
+}
+
+}  // namespace detail
 
 void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &work)
 {
     const MaxNormScratch scratch = detail::placedLike(work, layout, g, y);
-    const detail::GatheredGroup group = detail::gatherGroup(layout, g, scratch.memberValues);
+    const detail::GatheredGroup group =
+        detail::gatherGroup(detail::widestInstructionSet(), layout, g, scratch.memberValues);
     if (group.inside(layout.x[layout.n + g]))
         detail::copyGroup(layout, g, y, scratch.memberValues);
     else

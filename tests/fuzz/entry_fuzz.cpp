@@ -4,7 +4,7 @@
 // the sanitizers), no scratch left live; a failed call changed no input and
 // took no memory; a successful projection set y with the shape of x and equal,
 // bit for bit, to the kernel run on the same inputs with the documented sort,
-// on every instruction-set path.
+// and so did the whole-call kernel on every instruction-set path.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +14,8 @@
 #include "conetools/euclidean_rule.h"
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
-#include "../../kernels/common/instruction_sets.h"
+#include "../../kernels/euclidean/euclidean_detail.h"
+#include "../../kernels/max_norm/max_norm_detail.h"
 #include "../standin/standin_host.h"
 #include "../support/max_norm_work.h"
 #include "../support/entry_call.h"
@@ -30,15 +31,20 @@ const std::string module = FUZZ_MODULE;
     std::abort();
 }
 
-// What the kernel gives for inputs that passed the entry's checks.
-std::vector<double> expectedProjection(const std::vector<mxArray *> &inputs)
+// The layout of inputs that passed the entry's checks.
+conetools::GroupLayout layoutOf(const std::vector<mxArray *> &inputs)
 {
     const int32_t G = static_cast<int32_t>(standinDimension(inputs[1], 0)) - 1;
     const int32_t n = static_cast<int32_t>(standinDimension(inputs[0], 0)) - G;
-    const conetools::GroupLayout layout{n, G, static_cast<const double *>(standinRealData(inputs[0])),
-                       static_cast<const int32_t *>(standinRealData(inputs[1])),
-                       static_cast<const int32_t *>(standinRealData(inputs[2]))};
-    std::vector<double> y(static_cast<size_t>(n + G));
+    return conetools::GroupLayout{n, G, static_cast<const double *>(standinRealData(inputs[0])),
+                                  static_cast<const int32_t *>(standinRealData(inputs[1])),
+                                  static_cast<const int32_t *>(standinRealData(inputs[2]))};
+}
+
+// What the documented steps give for the layout.
+std::vector<double> documentedProjection(const conetools::GroupLayout &layout)
+{
+    std::vector<double> y(static_cast<size_t>(layout.n + layout.G));
     if (module == "boxclamp") {
         MaxNormWork work(layout);
         const conetools::MaxNormScratch scratch = work.scratch();
@@ -51,9 +57,29 @@ std::vector<double> expectedProjection(const std::vector<mxArray *> &inputs)
     return y;
 }
 
-// One call of the entry on the decoded inputs, with every check.
+// What the whole-call kernel gives on an instruction-set path.
+std::vector<double> projectionOn(conetools::detail::InstructionSet set, const conetools::GroupLayout &layout)
+{
+    std::vector<double> y(static_cast<size_t>(layout.n + layout.G));
+    if (module == "boxclamp") {
+        MaxNormWork work(layout);
+        conetools::detail::projectMaxNormGroupsOn(set, layout, y.data(), work.scratch());
+    } else {
+        conetools::detail::projectEuclideanGroupsOn(set, layout, y.data());
+    }
+    return y;
+}
+
+bool sameBits(const std::vector<double> &a, const double *b)
+{
+    return a.empty() || std::memcmp(a.data(), b, a.size() * sizeof(double)) == 0;
+}
+
+// One call of the entry on the decoded inputs, with every check; a
+// projection that succeeded also runs on every instruction-set path.
 void checkCall(const std::vector<CaseArgument> &arguments)
 {
+    using conetools::detail::InstructionSet;
     // pairstash writes its histories, the third and fourth inputs, in place.
     const std::vector<std::string> written =
         module == "pairstash" ? std::vector<std::string>{"input2", "input3"} : std::vector<std::string>{};
@@ -67,10 +93,15 @@ void checkCall(const std::vector<CaseArgument> &arguments)
             std::strcmp(standinErrorMessage(), "lbfgs_end must be int32") != 0)
             fail("unexpected error " + identifier + ": " + standinErrorMessage());
     } else if (module != "pairstash") {
-        const std::vector<double> expected = expectedProjection(call.inputs);
-        if (!expected.empty() &&
-            std::memcmp(expected.data(), standinRealData(call.output), expected.size() * sizeof(double)) != 0)
-            fail("y differs from the kernel's");
+        const conetools::GroupLayout layout = layoutOf(call.inputs);
+        const std::vector<double> expected = documentedProjection(layout);
+        if (!sameBits(expected, static_cast<const double *>(standinRealData(call.output))))
+            fail("y differs from the documented steps'");
+        for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
+            if (conetools::detail::supported(set) && !sameBits(expected, projectionOn(set, layout).data()))
+                fail("the kernel on instruction set " + std::to_string(static_cast<int>(set)) +
+                     " differs from the documented steps");
+        }
     }
 }
 
@@ -79,19 +110,6 @@ void checkCall(const std::vector<CaseArgument> &arguments)
 // The projections run once on every instruction-set path the processor has.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using conetools::detail::InstructionSet;
-    const std::vector<CaseArgument> arguments = decodeFuzzInput(data, size);
-    if (module == "pairstash") {
-        checkCall(arguments);
-        return 0;
-    }
-    const InstructionSet before = conetools::detail::activeInstructionSet();
-    for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
-        if (!conetools::detail::supported(set))
-            continue;
-        conetools::detail::useInstructionSet(set);
-        checkCall(arguments);
-    }
-    conetools::detail::useInstructionSet(before);
+    checkCall(decodeFuzzInput(data, size));
     return 0;
 }

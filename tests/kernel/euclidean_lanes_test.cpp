@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../kernels/common/bits.h"
+#include "../../kernels/euclidean/euclidean_detail.h"
 #include "../support/every_path.h"
 #include "../support/generated_call.h"
 #include "conetools/euclidean_rule.h"
@@ -54,7 +55,7 @@ TEST(EuclideanLanes, EveryInstructionSetGivesTheScalarBits)
         std::vector<double> scalar(call.x.size(), 7.0);
         projectGroups(layout, scalar.data(), projectEuclideanGroup);
         compared += expectEveryPathGives(
-            scalar, [&](double *y) { projectEuclideanGroups(layout, y); },
+            scalar, [&](detail::InstructionSet set, double *y) { detail::projectEuclideanGroupsOn(set, layout, y); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
     }
     EXPECT_EQ(compared, trial * supportedPathCount());

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "../../kernels/max_norm/max_norm_detail.h"
 #include "../support/every_path.h"
 #include "../support/max_norm_work.h"
 #include "conetools/max_norm_rule.h"
@@ -125,9 +126,9 @@ void expectFastMatchesSort(const GeneratedGroup &group, const std::string &what)
     projectMaxNormGroupSorted(layout, 0, reference.data(), work.scratch());
     expectEveryPathGives(
         reference,
-        [&](double *y) {
+        [&](detail::InstructionSet set, double *y) {
             std::copy(group.x.begin(), group.x.end(), y);
-            projectMaxNormGroup(layout, 0, y, work.scratch());
+            detail::projectMaxNormGroupOn(set, layout, 0, y, work.scratch());
         },
         what + ", n = " + std::to_string(layout.n) + ", k = " + std::to_string(group.groupMembers.size()));
 }

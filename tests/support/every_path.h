@@ -1,6 +1,5 @@
 // Runs a kernel call on every instruction-set path this processor has and
-// checks each result against a reference bit for bit; the path in use
-// before is restored after.
+// checks each result against a reference bit for bit.
 #ifndef TESTS_SUPPORT_EVERY_PATH_H
 #define TESTS_SUPPORT_EVERY_PATH_H
 
@@ -22,20 +21,18 @@ inline int supportedPathCount()
     return count;
 }
 
-// run(y) writes the call's result into y (reference.size() doubles, filled
-// beforehand with 7.0). Returns how many paths ran.
+// run(set, y) writes the call's result on path set into y (reference.size()
+// doubles, filled beforehand with 7.0). Returns how many paths ran.
 template <typename Run>
 int expectEveryPathGives(const std::vector<double> &reference, Run run, const std::string &what)
 {
     using conetools::detail::InstructionSet;
-    const InstructionSet before = conetools::detail::activeInstructionSet();
     int ran = 0;
     for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
         if (!conetools::detail::supported(set))
             continue;
-        conetools::detail::useInstructionSet(set);
         std::vector<double> y(reference.size(), 7.0);
-        run(y.data());
+        run(set, y.data());
         ++ran;
         for (size_t i = 0; i < y.size(); ++i) {
             if (conetools::detail::bitsOf(y[i]) != conetools::detail::bitsOf(reference[i])) {
@@ -44,7 +41,6 @@ int expectEveryPathGives(const std::vector<double> &reference, Run run, const st
             }
         }
     }
-    conetools::detail::useInstructionSet(before);
     return ran;
 }
 
