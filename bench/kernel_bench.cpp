@@ -15,7 +15,7 @@
 #include "../kernels/common/instruction_sets.h"
 #include "../kernels/common/ordered_ops.h"
 #include "../kernels/euclidean/euclidean_detail.h"
-#include "../kernels/max_norm/max_norm_detail.h"
+#include "../kernels/max_norm/max_norm_on_path.h"
 #include "../tests/support/max_norm_work.h"
 #include "conetools/correction_pair.h"
 #include "conetools/euclidean_rule.h"

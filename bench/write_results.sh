@@ -18,6 +18,9 @@ if grep -qw avx512f /proc/cpuinfo && grep -qw avx512vl /proc/cpuinfo; then
 else
   sets="$sets (no AVX-512)"
 fi
+# The hand-kept section at the end (measurements behind design choices,
+# from earlier runs) is carried over as it stands.
+kept=$(sed -n '/^## Measurements behind design choices/,$p' "$results" 2>/dev/null || true)
 {
   echo "# Benchmark results"
   echo
@@ -55,5 +58,10 @@ fi
   echo '```'
   echo
   echo "The plot of time against group size is written to \`build/bench/groups.png\`."
-} > "$results"
+  if [ -n "$kept" ]; then
+    echo
+    printf '%s\n' "$kept"
+  fi
+} > "$results.new"
+mv "$results.new" "$results"
 echo "results: $results"

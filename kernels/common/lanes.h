@@ -52,10 +52,10 @@ struct Lanes<8> {
 // wide form is a function of its width, which its caller takes in once
 // inlined itself.
 //
-// The AVX forms carry {vex3}, the three-byte prefix: clang's assembler (seen
-// with clang 19) otherwise swaps the two sources of an addition or
-// multiplication whose second source is one of registers 8 to 15, for the
-// shorter prefix, and so keeps the other NaN when two meet.
+// The AVX forms carry {vex3}, the three-byte prefix: an assembler may
+// otherwise swap the two sources of an addition or multiplication whose
+// second source is one of registers 8 to 15, for the shorter prefix, and so
+// keep the other NaN when two meet.
 #if defined(__clang__)
 #define CONETOOLS_LANE_WIDTH(features) __attribute__((target(features))) inline
 #else
@@ -70,17 +70,23 @@ struct Lanes<8> {
     CONETOOLS_LANE_WIDTH("avx2") void name(Lanes<4>::Vector &a, const Lanes<4>::Vector &b)          \
     {                                                                                               \
         __asm__("%{vex3%} v" instruction " %1, %0, %0" : "+x"(a) : "x"(b));                         \
-    }                                                                                               \
-    CONETOOLS_LANE_WIDTH("avx512f") void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b)       \
-    {                                                                                               \
-        __asm__("v" instruction " %1, %0, %0" : "+v"(a) : "v"(b));                                  \
+    }
+// The eight-lane form, for the operations the AVX-512 paths use.
+#define CONETOOLS_LANE_BINARY_EIGHT(name, instruction)                                        \
+    CONETOOLS_LANE_WIDTH("avx512f") void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b) \
+    {                                                                                         \
+        __asm__("v" instruction " %1, %0, %0" : "+v"(a) : "v"(b));                            \
     }
 
 CONETOOLS_LANE_BINARY(addInOrder, "addpd")
 CONETOOLS_LANE_BINARY(mulInOrder, "mulpd")
 CONETOOLS_LANE_BINARY(keepLarger, "maxpd")
 CONETOOLS_LANE_BINARY(keepSmaller, "minpd")
+CONETOOLS_LANE_BINARY_EIGHT(mulInOrder, "mulpd")
+CONETOOLS_LANE_BINARY_EIGHT(keepLarger, "maxpd")
+CONETOOLS_LANE_BINARY_EIGHT(keepSmaller, "minpd")
 #undef CONETOOLS_LANE_BINARY
+#undef CONETOOLS_LANE_BINARY_EIGHT
 
 __attribute__((always_inline)) inline void sqrtInLanes(Lanes<2>::Vector &a)
 {
@@ -90,11 +96,6 @@ __attribute__((always_inline)) inline void sqrtInLanes(Lanes<2>::Vector &a)
 CONETOOLS_LANE_WIDTH("avx2") void sqrtInLanes(Lanes<4>::Vector &a)
 {
     __asm__("vsqrtpd %0, %0" : "+x"(a));
-}
-
-CONETOOLS_LANE_WIDTH("avx512f") void sqrtInLanes(Lanes<8>::Vector &a)
-{
-    __asm__("vsqrtpd %0, %0" : "+v"(a));
 }
 
 // Lane i's sign bit as bit i: for a comparison's mask, which lanes hold.
@@ -116,8 +117,8 @@ CONETOOLS_LANE_WIDTH("avx2") int laneSigns(const Lanes<4>::Mask &a)
 
 // A vector of W lanes, lane i from load(i), built from scalar loads (a
 // wide load of values just stored one by one would stall): two loads make
-// a pair, pairs are put side by side. Built lane by lane into one register,
-// GCC gave six instructions a lane, each lane waiting on the one before.
+// a pair, pairs are put side by side, rather than lane by lane into one
+// register, where each lane would wait on the one before.
 template <typename Vector, typename Load, size_t... p>
 __attribute__((always_inline)) inline void buildLanes(Vector &value, Load load, IndexSequence<p...>)
 {
@@ -156,7 +157,7 @@ __attribute__((always_inline)) inline void gatherPositions(Vector &value, const 
 }
 
 // Clears the upper halves of the wide registers, after which scalar code in
-// the legacy SSE encoding (the inline forms of branch_free.h) no longer
+// the legacy SSE encoding (the inline forms of double_selections.h) no longer
 // waits on them; a width-generic kernel calls it once inlined into the
 // function of its width.
 __attribute__((target("avx"))) inline void clearUpperHalves()
@@ -247,8 +248,7 @@ __attribute__((always_inline)) inline void writeLanePairs(const GroupLayout &lay
 // in ascending order, so that a variable in several groups keeps the later
 // group's value. The lanes are taken from the registers two at a time:
 // storing the vectors to memory and reading single lanes back makes every
-// read wait on a wide store (ballshrink's blocks of 10 members ran 1.35
-// times slower that way with AVX2).
+// read wait on a wide store.
 template <int K, typename Vector>
 __attribute__((always_inline)) inline void writeLanes(const GroupLayout &layout, int32_t g, const Vector (&results)[K],
                                                       const Vector &bound, double *y)
@@ -263,8 +263,8 @@ __attribute__((always_inline)) inline void writeLanes(const GroupLayout &layout,
 // run(IntConstant<k>()) for a run-time k from 1 to
 // laneGroupLimit, so that a block's loops unroll for its group size.
 // The kernels make each width and size a function of its own, which keeps
-// every function small (one holding all sixteen sizes once took clang
-// minutes to compile under the sanitizers).
+// every function small enough for the compilers to optimise quickly, also
+// under the sanitizers.
 template <int K = 1, typename Run>
 __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
 {

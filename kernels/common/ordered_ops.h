@@ -26,9 +26,8 @@ CONETOOLS_ORDERED_SCALAR(orderedAdd, "addsd %1, %0")
 CONETOOLS_ORDERED_SCALAR(orderedMul, "mulsd %1, %0")
 
 // The same two, VEX-encoded, for functions that use the AVX registers: there
-// a legacy SSE instruction also waits to keep their upper halves (a chain of
-// additions took 0.84 against 0.56 ns an addition). Only for code that runs
-// where AVX is. {vex3}: see lanes.h.
+// a legacy SSE instruction also waits to keep their upper halves. Only for
+// code that runs where AVX is. {vex3}: see lanes.h.
 CONETOOLS_ORDERED_SCALAR(orderedAddVex, "%{vex3%} vaddsd %1, %0, %0")
 CONETOOLS_ORDERED_SCALAR(orderedMulVex, "%{vex3%} vmulsd %1, %0, %0")
 #undef CONETOOLS_ORDERED_SCALAR

@@ -87,8 +87,7 @@ struct SumAhead {
 // group's chain runs within this group's scaling when that group is too
 // large for the lanes (and so comes here next), and ahead carries it over.
 // Its scalar sums and products are the VEX-encoded forms (ordered_ops.h),
-// with which this path measured 5% faster: 100 x 1,000, called in turn
-// with the floor, 2.35 against 2.47 times its time (medians of six runs).
+// which do not wait on the wide registers' upper halves.
 template <int W>
 __attribute__((always_inline)) inline void projectGroupScaledInLanes(const GroupLayout &layout, int32_t g, double *y,
                                                                      SumAhead &ahead)
@@ -120,9 +119,7 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
         };
         int32_t p = first;
         // While this group's values are kept (never more than it has) and
-        // the next group's are summed and kept, a step takes no branch:
-        // 100 x 1,000 on AVX2, called in turn with the floor, measured
-        // 2.13-2.15 against 2.24-2.28 times its time.
+        // the next group's are summed and kept, a step takes no branch.
         int32_t steady = kept < qEnd - qFirst ? kept : qEnd - qFirst;
         steady -= steady % W;
         for (; p < first + steady; p += W, q += W) {
@@ -216,8 +213,8 @@ void detail::projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &lay
     // Groups of a few members take the scalar rule; the wide forms pay off
     // from about a register's width on.
     switch (set) {
-    // With AVX-512, four lanes (with its 32 registers) measured faster
-    // than eight: 0.148 against 0.168 ms for 10,000 groups of 10.
+    // With AVX-512, blocks of four lanes (with its 32 registers), which beat
+    // eight; large groups take eight.
     case detail::InstructionSet::avx512:
         projectInBlocks<4>(
             layout, y,

@@ -1,39 +1,27 @@
 // The candidate search: the documented level of a group outside the cone
 // without NaN magnitudes, found from the few magnitudes that can decide it,
-// with the documented bits.
-//
-// Why the result is the documented one, bit for bit:
-// 1. The documented search reads the sorted magnitudes only up to the first
-//    prefix l that passes, and the one after it. Its levels
-//    c_l = (t + s_l) / (l + 2) rise while they fail and fall once they pass,
-//    so the level c is their largest, and no magnitude below c is summed.
-// 2. The average of t with any m magnitudes, (t + sum) / (m + 1), is at most
-//    c (the sorted prefixes give the largest sums of each size). So any such
-//    average, lowered by its rounding error, is a threshold below which no
-//    magnitude matters: those above it, the candidates, plus the largest one
-//    left out (which the last candidate is tested against), are all the
-//    search reads.
-// 3. The candidates are put in non-increasing order (a sorting network for
-//    a few, a heap for many, a sort by their bits when the search reads
-//    most of many, nothing when they came in order), and the same
-//    search runs over them: the running sum adds the same values in the
-//    same order as over the sorted magnitudes (equal values in any order,
-//    and +0 and -0 add alike), so level and cutoff carry the same bits.
-// 4. A rounded estimate can still land above the true level. Then the
-//    search over the candidates finds no prefix that passes, since the
-//    true one lies past them; it reports that, and the search runs again
-//    over everything. A wrong threshold costs time, never bits.
-// The zero outcome is taken early only when the sum of all magnitudes in any
-// order leaves no doubt (see zeroMargin).
+// with the documented bits (the numbered argument in max_norm_rule.h).
+// A threshold from an average of t with some magnitudes (3) keeps the
+// candidates; they are put in non-increasing order (a sorting network for a
+// few, a heap for many, a sort by their bits when the search reads most of
+// many, nothing when they came in order) and searched as the sorted
+// magnitudes are (2); a threshold that was too high is noticed (4). The
+// zero outcome is taken early only when the sum of all magnitudes in any
+// order leaves no doubt (7).
 #include <math.h>
 #include <string.h>
 
+#include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
-#include "lane_values.h"
 #include "../common/lanes.h"
+#include "gathered_group.h"
+#include "group_outcome.h"
+#include "lane_reduction.h"
+#include "level_search.h"
 #include "magnitude_heap.h"
 #include "magnitude_sort.h"
-#include "max_norm_detail.h"
+#include "max_norm_candidates.h"
+#include "scratch_layout.h"
 
 #if CONETOOLS_LANES
 #include <immintrin.h>
@@ -49,10 +37,9 @@ namespace {
 // stays a candidate, and small enough to drop nearly nothing else.
 constexpr double estimateSlack = 0x1p-40;
 
-// Any order's rounded sum of k non-negative terms lies within about
-// k * 2^-53 * sum of the exact one, so two orders lie within twice that of
-// each other: k * 2^-52 * sum. The margin is four times that again, and
-// k + 2 covers the bound's own rounding and k = 0.
+// Two orders' sums of k non-negative terms lie within k * 2^-52 * sum of
+// each other (7). The margin is four times that again, and k + 2 covers the
+// bound's own rounding and k = 0.
 constexpr double sumErrorPerTerm = 0x1p-50;
 
 // Rounds of raising the threshold to the candidates' average. Each costs a
@@ -88,7 +75,7 @@ struct Candidates {
 // kept (summed). In builds without lanes a pass over the kept ones finds
 // these when they are needed, which costs less than a running sum in the
 // scalar compaction.
-struct KeptLane {
+struct KeptSummary {
     double nextBelow = 0.0;
     bool summed = false;
     double sum = 0.0;
@@ -112,7 +99,7 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
 // target[count ..], in their order, and raises kept.nextBelow to the largest
 // of the others. target may be source itself: nothing is written past the
 // place being read.
-void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count, KeptLane &kept)
+void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count, KeptSummary &kept)
 {
     // Four running maxima (a maximum needs no order), so that the steps do
     // not wait on one chain of them.
@@ -133,7 +120,7 @@ void keepAbove(const double *source, int32_t n, double threshold, double *target
 #if CONETOOLS_LANES
 // keepIfAbove, also adding a kept one to the sum and the smallest (for the
 // few left after the last whole register).
-inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptLane &kept)
+inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptSummary &kept)
 {
     keepIfAbove(magnitude, threshold, values, count, kept.nextBelow);
     if (magnitude > threshold) {
@@ -151,14 +138,12 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
                                                            const typename Lanes<W>::Vector &smallest,
                                                            const double *source, int32_t i, int32_t n,
                                                            double threshold, double *target, int32_t &count,
-                                                           KeptLane &kept)
+                                                           KeptSummary &kept)
 {
-    const LaneValues<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
+    const LaneReduction<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
     // The rest runs legacy SSE code: with the upper halves of wide
-    // registers left in use, such instructions after run slowly (measured
-    // here: 100 groups of 1,000 took 0.43 ms against 0.21 ms, one group of
-    // 100,000 equal magnitudes 1.0 ms against 0.33 ms). GCC leaves this out
-    // before a tail call. SSE2 registers have no upper halves.
+    // registers left in use, such instructions after run slowly. GCC leaves
+    // this out before a tail call. SSE2 registers have no upper halves.
     if constexpr (W > 2)
         clearUpperHalves();
     kept.nextBelow = belowLanes.largest();
@@ -175,7 +160,7 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
 // after the kept ones are overwritten later or left unread. Maxima and
 // minima give the same bits in any order, as no magnitude here is NaN.
 __attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source, int32_t n, double threshold,
-                                                           double *target, int32_t &count, KeptLane &kept)
+                                                           double *target, int32_t &count, KeptSummary &kept)
 {
     const __m512i signless = _mm512_set1_epi64(0x7fffffffffffffffLL);
     const __m512d limit = _mm512_set1_pd(threshold);
@@ -192,7 +177,7 @@ __attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source
         below = _mm512_mask_max_pd(below, static_cast<__mmask8>(~above), below, magnitudes);
         // Most blocks keep nothing once the threshold is near the level,
         // and the wide store (which mostly spans two cache lines) costs
-        // more than the branch: 0.8 against 2.2 ns a block when 2% are kept.
+        // more than the branch.
         if (above == 0)
             continue;
         _mm512_storeu_pd(target + placed, _mm512_maskz_compress_pd(above, magnitudes));
@@ -228,7 +213,7 @@ constexpr FourLaneCompress fourLaneCompress;
 // keepAboveWithAvx512 four at a time, each block packed by a permutation
 // from the table above.
 __attribute__((target("avx2"))) void keepAboveWithAvx2(const double *source, int32_t n, double threshold,
-                                                       double *target, int32_t &count, KeptLane &kept)
+                                                       double *target, int32_t &count, KeptSummary &kept)
 {
     const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d limit = _mm256_set1_pd(threshold);
@@ -261,7 +246,7 @@ __attribute__((target("avx2"))) void keepAboveWithAvx2(const double *source, int
 // nothing costs two comparisons and a branch; the others keep theirs one
 // at a time, without branches.
 void keepAboveWithSse2(const double *source, int32_t n, double threshold, double *target, int32_t &count,
-                       KeptLane &kept)
+                       KeptSummary &kept)
 {
     const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     const __m128d limit = _mm_set1_pd(threshold);
@@ -297,8 +282,8 @@ void keepAboveWithSse2(const double *source, int32_t n, double threshold, double
 #endif
 
 // keepAbove on the given path.
-void keepAboveOnPath(InstructionSet set, const double *source, int32_t n, double threshold, double *target, int32_t &count,
-                     KeptLane &kept)
+void keepAboveOnPath(InstructionSet set, const double *source, int32_t n, double threshold, double *target,
+                     int32_t &count, KeptSummary &kept)
 {
 #if CONETOOLS_LANES
     if (set == InstructionSet::avx512) {
@@ -318,10 +303,11 @@ void keepAboveOnPath(InstructionSet set, const double *source, int32_t n, double
 
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
 // that exceed threshold (all of them for a threshold of -inf).
-Candidates collectCandidates(InstructionSet set, const double *memberValues, int32_t k, double threshold, double *values)
+Candidates collectCandidates(InstructionSet set, const double *memberValues, int32_t k, double threshold,
+                              double *values)
 {
     int32_t count = 0;
-    KeptLane kept;
+    KeptSummary kept;
     keepAboveOnPath(set, memberValues, k, threshold, values, count, kept);
     if (0.0 > threshold) {
         values[count++] = 0.0;
@@ -356,11 +342,11 @@ void sumCandidates(const double *values, Candidates &kept)
 // largest is the largest magnitude, which must be among the candidates.
 // Returns true when it stopped because every candidate lies above their
 // average A with t: then the search reads nearly all of them. (Were a
-// prefix l of them to pass before the last, its level c_l would exceed the
-// next candidate, so every candidate after l, and each of those exceeds A;
-// then (count + 1) A = t + their sum = (l + 2) c_l + the count - 1 - l
-// after l, all of which exceed A: a contradiction. Only the roundings,
-// within the slack, let it stop a little early.)
+// level l to pass before the last candidate, c_l would exceed the next
+// candidate, which exceeds A. But (count + 1) A = t + their sum =
+// (l + 2) c_l + the sum of the count - 1 - l candidates after l, each of
+// which exceeds A, so (l + 2) A > (l + 2) c_l: a contradiction. Only the
+// roundings, within the slack, let a level pass a little early.)
 bool narrowCandidates(InstructionSet set, double t, double largest, double *values, Candidates &kept)
 {
     double threshold = -HUGE_VAL;
@@ -377,10 +363,10 @@ bool narrowCandidates(InstructionSet set, double t, double largest, double *valu
         threshold = raised;
 
         int32_t count = 0;
-        KeptLane lane;
-        lane.nextBelow = kept.everything ? 0.0 : kept.nextBelow;
-        keepAboveOnPath(set, values, kept.count, threshold, values, count, lane);
-        kept = Candidates{count, false, lane.nextBelow, lane.summed, lane.sum, lane.smallest};
+        KeptSummary summary;
+        summary.nextBelow = kept.everything ? 0.0 : kept.nextBelow;
+        keepAboveOnPath(set, values, kept.count, threshold, values, count, summary);
+        kept = Candidates{count, false, summary.nextBelow, summary.summed, summary.sum, summary.smallest};
     }
     return false;
 }
@@ -391,7 +377,7 @@ bool narrowCandidates(InstructionSet set, double t, double largest, double *valu
 // after `pops` pops the rest are sorted in one go and read in order. The
 // sort costs about as much as a sixteenth of them popped, so a search that
 // stops soon after the sort pays at most about twice what the heap costs.
-struct HeapOrder {
+struct PopThenSortOrder {
     double *values;     // the heap (unbuilt when pops is 0), then from `next` on the rest in order
     int32_t remaining;  // candidates not yet taken
     double nextBelow;
@@ -403,7 +389,7 @@ struct HeapOrder {
     // all of them.
     static int32_t popsBeforeSort(int32_t count, bool deep) { return deep ? 0 : 16 + count / 16; }
 
-    HeapOrder(double *heap, int32_t count, double below, double *room, int32_t pops)
+    PopThenSortOrder(double *heap, int32_t count, double below, double *room, int32_t pops)
         : values(heap), remaining(count), nextBelow(below), spare(room), popsLeft(pops)
     {
     }
@@ -423,9 +409,8 @@ struct HeapOrder {
     double peek() const { return remaining > 0 ? values[next] : nextBelow; }
 };
 
-// clipGroup for a group without NaN members whose cutoff exceeds c: no
-// magnitude lies between the cutoff and c (the next one is below c), so
-// clipping is clamping to [-c, c], and members below c keep their bits.
+// clipGroup for a group without NaN members whose cutoff exceeds c: a clamp
+// to [-c, c] (8), and members below c keep their bits.
 // The members from first on; clampGroup below takes the others a register
 // at a time where it can.
 void clampMembers(const GroupLayout &layout, int32_t g, int32_t first, double *y, const double *memberValues,
@@ -568,15 +553,11 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
                      Level &level)
 {
     const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a candidate
-    double s = 0.0;
-    double places = 2.0;  // l + 2
+    LevelSearch search(t);
     int32_t l = 0;
     while (l < length) {
-        double sum;
-        if (l + 4 <= blocked && fourLevelsFail(t, s, places, values + l, values + l + 1, sum)) {
-            s = sum;
+        if (l + 4 <= blocked && search.skipFour(values + l, values + l + 1)) {
             l += 4;
-            places += 4.0;
             continue;
         }
         const double current = values[l];
@@ -584,9 +565,8 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
         const double next = hasNext ? values[l + 1] : nextBelow;
         if (hasNext && !(next <= current))
             return false;
-        s = s + current;
         double c;
-        if (levelPasses(t, s, places, next, c)) {
+        if (search.passes(current, next, c)) {
             // The rest is unread, but must not exceed next either.
             for (int32_t i = l + 2; i < count; ++i)
                 if (!(values[i] <= next))
@@ -595,7 +575,6 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
             return true;
         }
         ++l;
-        places += 1.0;
     }
     level = Level{false, 0.0, 0.0};
     return true;
@@ -616,10 +595,10 @@ bool searchCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, 
         level = searchLevel(t, length, order);
     } else if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
         // A search that reads nearly all of them sorts them at once.
-        const int32_t pops = HeapOrder::popsBeforeSort(kept.count, deep);
+        const int32_t pops = PopThenSortOrder::popsBeforeSort(kept.count, deep);
         if (pops > 0)
             buildMagnitudeHeap(values, kept.count);
-        HeapOrder order(values, kept.count, kept.nextBelow, values + kept.count, pops);
+        PopThenSortOrder order(values, kept.count, kept.nextBelow, values + kept.count, pops);
         level = searchLevel(t, length, order);
     }
     if (!level.found && !kept.everything)
@@ -641,8 +620,8 @@ void projectAtLevel(InstructionSet set, const GroupLayout &layout, int32_t g, do
         clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
 }
 
-void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch,
-                           const GatheredGroup &group)
+void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y,
+                           const MaxNormScratch &scratch, const GatheredGroup &group)
 {
     const double t = layout.x[layout.n + g];
     const int32_t k = group.k;
@@ -654,11 +633,11 @@ void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_
     // it is too close to call.
     double threshold = justBelow((t + (0.0 + group.largest)) / 2.0);
     if (!(threshold > 0)) {
-        if (t + group.sum + 2 * zeroMargin(group.sum, k) <= 0) {
+        if (t + group.sumEstimate + 2 * zeroMargin(group.sumEstimate, k) <= 0) {
             zeroGroup(layout, g, y);
             return;
         }
-        threshold = justBelow((t + group.sum) / static_cast<double>(k + 1));
+        threshold = justBelow((t + group.sumEstimate) / static_cast<double>(k + 1));
     }
     if (!(threshold < group.largest))
         threshold = -HUGE_VAL;

@@ -1,24 +1,20 @@
 // All groups of a boxclamp call, several side by side: consecutive groups of
 // equal size (up to laneGroupLimit members) go into one vector register per
 // member position, a group per lane, 2 at once (SSE2), 4 (AVX2) or 8
-// (AVX-512). Each lane runs the documented search itself: its magnitudes sorted
-// into non-increasing order by a fixed network (equal values in any order,
-// and +0 and -0 add alike, so the running sums are the sorted ones), then the
-// levels c_l = (t + s_l) / (l + 2) in order, the first that is positive and
-// exceeds the next magnitude deciding the group. Lanes are written back in
-// group order. A block with a group outside the cone with a NaN magnitude
-// takes the scalar rule group by group, since the documented sort's
-// arrangement of the NaN decides that group's result. Other groups take the
-// scalar rule.
+// (AVX-512). Each lane runs the level search itself, its magnitudes sorted
+// by a fixed network (9 and 2 in the argument of max_norm_rule.h). Lanes are
+// written back in group order. A block with a group outside the cone with a
+// NaN magnitude takes the scalar rule group by group (6). Other groups take
+// the scalar rule.
 #include <math.h>
 #include <string.h>
 
 #include "conetools/max_norm_rule.h"
-#include "../common/branch_free.h"
+#include "../common/double_selections.h"
 #include "conetools/project_groups.h"
 #include "../common/instruction_sets.h"
 #include "../common/lanes.h"
-#include "max_norm_detail.h"
+#include "max_norm_on_path.h"
 
 namespace conetools {
 
@@ -63,7 +59,7 @@ struct LaneMasks {
     // result = mask ? a : b in each lane. With two lanes, as bit operations:
     // a conditional on a mask that is not itself a comparison needs a
     // 64-bit integer comparison, which SSE2 lacks, and GCC then takes the
-    // lanes apart; wider, the conditional (one blend) measured faster.
+    // lanes apart; wider, the conditional is one blend.
     static void select(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
     {
         if constexpr (W == 2)
@@ -299,11 +295,9 @@ void detail::projectMaxNormGroupsOn(InstructionSet set, const GroupLayout &layou
 #if CONETOOLS_LANES
     const auto single = [&](int32_t g) { projectMaxNormGroupOn(set, layout, g, y, scratch); };
     switch (set) {
-    // Eight lanes with their masks in mask registers measured 15% faster
-    // than four (0.219 against 0.259 ms for 10,000 groups of 10; kept as
-    // vectors, GCC took their comparisons apart and they ran 2 times
-    // slower). Two lanes (SSE2) measured 1.7 times faster than the scalar
-    // candidate search (0.55 against 0.86 ms).
+    // With AVX-512, eight lanes with their masks in mask registers (kept as
+    // vectors, GCC takes 512-bit comparisons apart); with SSE2, two lanes,
+    // which beat the scalar candidate search.
     case detail::InstructionSet::avx512:
         projectInBlocks<8>(
             layout, y,

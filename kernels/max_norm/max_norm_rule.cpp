@@ -5,7 +5,12 @@
 // bit for bit, from the few magnitudes that can decide it.
 #include "conetools/max_norm_rule.h"
 
-#include "max_norm_detail.h"
+#include "documented_sort.h"
+#include "gathered_group.h"
+#include "group_outcome.h"
+#include "max_norm_candidates.h"
+#include "max_norm_on_path.h"
+#include "scratch_layout.h"
 
 namespace conetools {
 
@@ -34,7 +39,7 @@ void projectMaxNormGroupOn(InstructionSet set, const GroupLayout &layout, int32_
     if (group.inside(layout.x[layout.n + g]))
         copyGroup(layout, g, y, scratch.memberValues);
     else if (group.anyNaN())
-        projectWithNaN(layout, g, y, scratch, group.k);
+        projectSorted(layout, g, y, scratch, group.k, Arrangement::upToNaN);
     else if (group.searched)
         projectAtLevel(set, layout, g, y, scratch.memberValues, group.level);
     else
@@ -51,7 +56,7 @@ void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, 
     if (group.inside(layout.x[layout.n + g]))
         detail::copyGroup(layout, g, y, scratch.memberValues);
     else
-        detail::projectSorted(layout, g, y, scratch, group.k);
+        detail::projectSorted(layout, g, y, scratch, group.k, detail::Arrangement::whole);
 }
 
 }  // namespace conetools

@@ -1,14 +1,12 @@
-// The documented max-norm search: every magnitude, and a 0, sorted into
-// non-increasing order by the documented quicksort, then searched prefix by
-// prefix. Its pivot and scan steps are kept exactly, since they decide where
-// a NaN magnitude lands, and so the outcome of a group that holds one; the
-// faster candidate search reproduces these bits for every other group, and
-// projectWithNaN for groups with a NaN, running those steps only where a
-// NaN is.
+// The documented max-norm search (documented_sort.h). The candidate search
+// reproduces its bits for every group without a NaN magnitude, and the
+// arrangement up to the first NaN for groups with one.
 #include <math.h>
 
+#include "documented_sort.h"
+#include "group_outcome.h"
+#include "level_search.h"
 #include "magnitude_sort.h"
-#include "max_norm_detail.h"
 
 namespace conetools {
 namespace detail {
@@ -76,14 +74,12 @@ bool holdsNaN(const double *values, int32_t lo, int32_t hi)
 }
 
 // The documented quicksort's arrangement of values[lo..hi] as far as the
-// search reads it: up to its first NaN. The search's running sum is NaN from
-// there on, so no later level passes, and what follows is never used.
-// Partitions whose range holds a NaN run the documented steps, which decide
-// where the NaN goes. A range without one is sorted by any means: it ends
-// as the documented quicksort leaves it, save the order among equal values,
-// which add alike (magnitudes are taken with fabs here, so that there is no
-// -0.0 to tell apart). On sorted or equal magnitudes the documented sort is
-// quadratic, and most of it goes into ranges past the NaN or without one.
+// search reads it: up to its first NaN (6). Partitions whose range holds a
+// NaN run the documented steps, which decide where the NaN goes; a range
+// without one is sorted by any means (2), with magnitudes taken by fabs so
+// that there is no -0.0 to tell apart. On sorted or equal magnitudes the
+// documented sort is quadratic, and most of it goes into ranges past the
+// NaN or without one.
 void arrangeUpToNaN(double *values, int32_t lo, int32_t hi, double *spare)
 {
     while (lo < hi) {
@@ -105,23 +101,21 @@ void arrangeUpToNaN(double *values, int32_t lo, int32_t hi, double *spare)
 
 }  // namespace
 
-void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k)
+void projectSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k,
+                   Arrangement arrangement)
 {
     double *magnitudes = scratch.magnitudes;
-    for (int32_t i = 0; i < k; ++i)
-        magnitudes[i] = absolute(scratch.memberValues[i]);
-    magnitudes[k] = 0.0;
-    quickSort(magnitudes, 0, k);
-    searchArranged(layout, g, y, scratch, k);
-}
-
-void projectWithNaN(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k)
-{
-    double *magnitudes = scratch.magnitudes;
-    for (int32_t i = 0; i < k; ++i)
-        magnitudes[i] = fabs(scratch.memberValues[i]);
-    magnitudes[k] = 0.0;
-    arrangeUpToNaN(magnitudes, 0, k, magnitudes + k + 1);
+    if (arrangement == Arrangement::whole) {
+        for (int32_t i = 0; i < k; ++i)
+            magnitudes[i] = absolute(scratch.memberValues[i]);
+        magnitudes[k] = 0.0;
+        quickSort(magnitudes, 0, k);
+    } else {
+        for (int32_t i = 0; i < k; ++i)
+            magnitudes[i] = fabs(scratch.memberValues[i]);
+        magnitudes[k] = 0.0;
+        arrangeUpToNaN(magnitudes, 0, k, magnitudes + k + 1);
+    }
     searchArranged(layout, g, y, scratch, k);
 }
 

@@ -15,7 +15,7 @@
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
 #include "../../kernels/euclidean/euclidean_detail.h"
-#include "../../kernels/max_norm/max_norm_detail.h"
+#include "../../kernels/max_norm/max_norm_on_path.h"
 #include "../standin/standin_host.h"
 #include "../support/max_norm_work.h"
 #include "../support/entry_call.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "../../kernels/max_norm/max_norm_detail.h"
+#include "../../kernels/max_norm/max_norm_on_path.h"
 #include "../support/every_path.h"
 #include "../support/max_norm_work.h"
 #include "conetools/max_norm_rule.h"

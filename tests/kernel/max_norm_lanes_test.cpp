@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../../kernels/common/bits.h"
-#include "../../kernels/max_norm/max_norm_detail.h"
+#include "../../kernels/max_norm/max_norm_on_path.h"
 #include "../support/every_path.h"
 #include "../support/generated_call.h"
 #include "../support/max_norm_work.h"
@@ -79,7 +79,8 @@ TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
             projectMaxNormGroupSorted(l, g, y, scratch);
         });
         compared += expectEveryPathGives(
-            documented, [&](detail::InstructionSet set, double *y) { detail::projectMaxNormGroupsOn(set, layout, y, scratch); },
+            documented,
+            [&](detail::InstructionSet set, double *y) { detail::projectMaxNormGroupsOn(set, layout, y, scratch); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
     }
     EXPECT_EQ(compared, trial * supportedPathCount());

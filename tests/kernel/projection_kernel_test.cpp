@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "../../kernels/max_norm/magnitude_sort.h"
-#include "../../kernels/max_norm/max_norm_detail.h"
+#include "../../kernels/max_norm/documented_sort.h"
+#include "../../kernels/max_norm/level_search.h"
 #include "../support/case_table.h"
 #include "../support/max_norm_work.h"
 #include "case_files.h"

@@ -2,12 +2,12 @@
 // a pass that kept sums, maxima or minima lane by lane. Pairs are combined
 // first, then pairs of pairs, and so on. Only for builds with lanes
 // (instruction_sets.h).
-#ifndef CONETOOLS_LANE_VALUES_H
-#define CONETOOLS_LANE_VALUES_H
+#ifndef CONETOOLS_LANE_REDUCTION_H
+#define CONETOOLS_LANE_REDUCTION_H
 
 #include <string.h>
 
-#include "../common/branch_free.h"
+#include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
 #include "../common/lanes.h"
 
@@ -17,10 +17,10 @@ namespace conetools {
 namespace detail {
 
 template <int N>
-struct LaneValues {
+struct LaneReduction {
     alignas(64) double values[N];
 
-    explicit LaneValues(const typename Lanes<N>::Vector &lanes) { memcpy(values, &lanes, sizeof values); }
+    explicit LaneReduction(const typename Lanes<N>::Vector &lanes) { memcpy(values, &lanes, sizeof values); }
     double sum() const
     {
         return combined<N>(values, [](double a, double b) { return a + b; });

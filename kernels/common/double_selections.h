@@ -2,8 +2,8 @@
 // members of a group compare at random against a level, and a mispredicted
 // branch per member costs more than the whole arithmetic of the rule.
 // Each gives exactly the value the plain conditional would.
-#ifndef CONETOOLS_BRANCH_FREE_H
-#define CONETOOLS_BRANCH_FREE_H
+#ifndef CONETOOLS_DOUBLE_SELECTIONS_H
+#define CONETOOLS_DOUBLE_SELECTIONS_H
 
 #if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
 #include <emmintrin.h>

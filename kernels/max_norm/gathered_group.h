@@ -1,0 +1,107 @@
+// The max-norm rule's one pass over a group's members (max_norm_gather.cpp):
+// their values in member order, their largest magnitude, which tells whether
+// the group is inside the cone, and their magnitudes' sum, which is NaN
+// exactly when a member is (6 in the argument of max_norm_rule.h). While the
+// magnitudes come in non-increasing order, the pass also runs the level
+// search over them as they come: in that order they are already sorted, so
+// a group whose members are in order (equal or sorted magnitudes) is
+// settled in the same pass.
+#ifndef CONETOOLS_GATHERED_GROUP_H
+#define CONETOOLS_GATHERED_GROUP_H
+
+#include <math.h>
+#include <stdint.h>
+
+#include "../common/double_selections.h"
+#include "../common/instruction_sets.h"
+#include "conetools/group_layout.h"
+#include "level_search.h"
+
+namespace conetools {
+namespace detail {
+
+struct GatheredGroup {
+    int32_t k;           // member positions of the group
+    double largest;      // largest magnitude, NaN members skipped; -inf when there is none
+    double sumEstimate;  // the magnitudes summed in no set order: not the search's sum
+    // The largest magnitude of each lane of the out-of-order pass (eight
+    // with AVX-512, else four), summed: each lane reads its own members, so
+    // these are `lanes` of the group's magnitudes. A lane that read none
+    // makes the sum -inf.
+    double laneLargestSum;
+    int32_t lanes;
+    bool searched;       // level is the search's outcome (for a group outside without NaN)
+    Level level;
+    bool inside(double t) const { return !(largest > t); }
+    bool anyNaN() const { return sumEstimate != sumEstimate; }
+};
+
+// The members at members[first .. k-1] stored to memberValues, their
+// largest magnitude and their magnitudes' sum added to largest and sum.
+// Without branches, and with four running maxima and sums (neither needs an
+// order), so that the loads of the members overlap rather than wait on one
+// chain of additions. fabs differs from the documented |w| only in the sign
+// of a zero or a NaN, which no comparison here can see.
+// laneLargestSum is set to the four maxima summed (see GatheredGroup).
+// With stopAbove, it stops after the four (or, at the end, the one) that
+// hold a magnitude above below, with first moved past them, and returns
+// false; it returns true when it took all.
+template <bool stopAbove>
+inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t &first, int32_t k,
+                               double *memberValues, double &largest, double &sum, double &laneLargestSum,
+                               double below = 0.0)
+{
+    double largest0 = largest, largest1 = -HUGE_VAL, largest2 = -HUGE_VAL, largest3 = -HUGE_VAL;
+    double sum0 = sum, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+    bool atMost = true;
+    int32_t i = first;
+    for (; atMost && i + 4 <= k; i += 4) {
+        const double v0 = x[members[i]], v1 = x[members[i + 1]], v2 = x[members[i + 2]], v3 = x[members[i + 3]];
+        memberValues[i] = v0;
+        memberValues[i + 1] = v1;
+        memberValues[i + 2] = v2;
+        memberValues[i + 3] = v3;
+        largest0 = larger(fabs(v0), largest0);  // a NaN magnitude loses
+        largest1 = larger(fabs(v1), largest1);
+        largest2 = larger(fabs(v2), largest2);
+        largest3 = larger(fabs(v3), largest3);
+        sum0 += fabs(v0);
+        sum1 += fabs(v1);
+        sum2 += fabs(v2);
+        sum3 += fabs(v3);
+        if (stopAbove)
+            atMost = static_cast<int>(fabs(v0) <= below) & static_cast<int>(fabs(v1) <= below) &
+                     static_cast<int>(fabs(v2) <= below) & static_cast<int>(fabs(v3) <= below);
+    }
+    for (; atMost && i < k; ++i) {
+        const double value = x[members[i]];
+        memberValues[i] = value;
+        largest0 = larger(fabs(value), largest0);
+        sum0 += fabs(value);
+        if (stopAbove)
+            atMost = fabs(value) <= below;
+    }
+    largest = larger(larger(largest0, largest1), larger(largest2, largest3));
+    sum = (sum0 + sum1) + (sum2 + sum3);
+    laneLargestSum = (largest0 + largest1) + (largest2 + largest3);
+    first = i;
+    return atMost;
+}
+
+inline void gatherMembers(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
+                          double &largest, double &sum, double &laneLargestSum)
+{
+    gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum, laneLargestSum);
+}
+
+// gatherMembers from first on, into group, on the given path.
+void gatherMembersOnPath(InstructionSet set, const double *x, const int32_t *members, int32_t first,
+                         double *memberValues, GatheredGroup &group);
+
+// The pass over group g, its member values into memberValues.
+GatheredGroup gatherGroup(InstructionSet set, const GroupLayout &layout, int32_t g, double *memberValues);
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif

@@ -1,0 +1,131 @@
+// The documented level search of the max-norm rule. The magnitudes sorted
+// into non-increasing order, with a 0 appended, m_0 >= m_1 >= ... >= m_k = 0,
+// are read in that order; level l adds m_l to the running sum s_l and passes
+// when c_l = (t + s_l) / (l + 2) is positive and exceeds m_{l+1}. The first
+// level that passes decides the group (1 in the argument of max_norm_rule.h).
+//
+// LevelSearch holds the running state and is the one place that forms s_l
+// and tests a level; searchLevel, searchIfInOrder (max_norm_candidates.cpp)
+// and the search while gathering (max_norm_gather.cpp) each step it over
+// magnitudes from their own source. The lanes (max_norm_lanes.cpp) run the
+// same steps in vector form, one group per lane.
+#ifndef CONETOOLS_LEVEL_SEARCH_H
+#define CONETOOLS_LEVEL_SEARCH_H
+
+#include <stdint.h>
+
+namespace conetools {
+namespace detail {
+
+// What the search found: the level c and the magnitude at its prefix end,
+// which members must reach to clip.
+struct Level {
+    bool found;
+    double c;
+    double cutoff;
+};
+
+// Whether the level of a prefix with sum s and places = l + 2 terms,
+// c = (t + s) / places, is positive and exceeds next; c is set when it is.
+// Most levels fail, and a division per level would cost more than the
+// running sum that bounds a search: a level that fails for certain (5)
+// takes none. A NaN makes that test false and takes the division.
+inline bool levelPasses(double t, double s, double places, double next, double &c)
+{
+    if (t + s < next * places)
+        return false;
+    c = (t + s) / places;
+    return c > 0 && c > next;
+}
+
+// Four levels in a row at once, for a search reading magnitudes in order:
+// level j adds current[j] to the running sum (s_j = s_{j-1} + current[j],
+// from s) and has next[j] next and places + j places. True when every
+// next[j] <= current[j] (in order; false with a NaN) and every level fails
+// for certain by the test of levelPasses; then sum is s_3. Otherwise the
+// caller takes the four one at a time. The tests run in pairs of lanes,
+// each lane exactly the scalar test; one branch for four levels makes a
+// long run of failing levels cost about its additions, whatever the code's
+// placement.
+inline bool fourLevelsFail(double t, double s, double places, const double *current, const double *next,
+                           double &sum)
+{
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef int64_t PairMask __attribute__((vector_size(16)));
+    const double s0 = s + current[0], s1 = s0 + current[1], s2 = s1 + current[2], s3 = s2 + current[3];
+    const Pair bound = {t, t};
+    const Pair sums01 = {s0, s1}, sums23 = {s2, s3};
+    const Pair current01 = {current[0], current[1]}, current23 = {current[2], current[3]};
+    const Pair next01 = {next[0], next[1]}, next23 = {next[2], next[3]};
+    const Pair places01 = {places, places + 1.0}, places23 = {places + 2.0, places + 3.0};
+    const PairMask fail = (next01 <= current01) & (next23 <= current23) & (bound + sums01 < next01 * places01) &
+                          (bound + sums23 < next23 * places23);
+    sum = s3;
+    return fail[0] & fail[1];
+}
+
+// The search's state after the levels tried so far: the magnitudes read,
+// summed in order, and the places of the next level.
+struct LevelSearch {
+    double t;
+    double s = 0.0;
+    double places = 2.0;  // l + 2, exact as a double for any group size
+
+    explicit LevelSearch(double bound) : t(bound) {}
+
+    // The next level, which adds current and has next next: true when it
+    // passes, with c set; else the search moves past it.
+    bool passes(double current, double next, double &c)
+    {
+        s = s + current;
+        if (levelPasses(t, s, places, next, c))
+            return true;
+        places += 1.0;
+        return false;
+    }
+
+    // The next four levels, from current[0 .. 3] with next[0 .. 3] next:
+    // true when they are in order and all fail for certain (fourLevelsFail);
+    // then the search moves past them. Otherwise it stays where it was.
+    bool skipFour(const double *current, const double *next)
+    {
+        double sum;
+        if (!fourLevelsFail(t, s, places, current, next, sum))
+            return false;
+        s = sum;
+        places += 4.0;
+        return true;
+    }
+};
+
+// The search over the first `length` magnitudes in non-increasing order,
+// one level at a time. order.take() hands out the next largest,
+// order.peek() the one after it.
+template <typename Order>
+Level searchLevel(double t, int32_t length, Order &order)
+{
+    LevelSearch search(t);
+    for (int32_t l = 0; l < length; ++l) {
+        const double current = order.take();
+        double c;
+        if (search.passes(current, order.peek(), c))
+            return Level{true, c, current};
+    }
+    return Level{false, 0.0, 0.0};
+}
+
+// Magnitudes already in non-increasing order, then nextBelow, the largest
+// one left out of them (none is when they are all k + 1).
+struct SortedOrder {
+    const double *values;
+    int32_t next;
+    int32_t count;
+    double nextBelow;
+    double take() { return values[next++]; }
+    double peek() const { return next < count ? values[next] : nextBelow; }
+};
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
