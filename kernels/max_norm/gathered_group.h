@@ -11,10 +11,13 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
+#include "../common/lanes.h"
 #include "conetools/group_layout.h"
+#include "lane_reduction.h"
 #include "level_search.h"
 
 namespace conetools {
@@ -94,12 +97,44 @@ inline void gatherMembers(const double *x, const int32_t *members, int32_t first
     gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum, laneLargestSum);
 }
 
-// gatherMembers from first on, into group, on the given path.
-void gatherMembersOnPath(InstructionSet set, const double *x, const int32_t *members, int32_t first,
-                         double *memberValues, GatheredGroup &group);
+#if CONETOOLS_LANES
+// gatherMembers W at a time: each register built from scalar loads, stored
+// whole, its magnitudes' maxima and sums kept per lane (neither needs an
+// order; a NaN magnitude loses each maximum as in the scalar pass, and
+// makes the sum NaN). Returns where it stopped.
+template <int W>
+__attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, const int32_t *members, int32_t first,
+                                                            double *memberValues, GatheredGroup &group)
+{
+    const int32_t k = group.k;
+    typedef typename Lanes<W>::Vector Vector;
+    Vector largestLanes = Vector{} - HUGE_VAL, sumLanes = {};
+    int32_t i = first;
+    for (; i + W <= k; i += W) {
+        Vector value;
+        gatherPositions(value, x, members, i, MakeIndexSequence<W>());
+        memcpy(memberValues + i, &value, sizeof value);
+        const Vector magnitude = (Vector)((typename Lanes<W>::Mask)value & 0x7fffffffffffffffLL);
+        largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
+        sumLanes = sumLanes + magnitude;
+    }
+    const LaneReduction<W> largestOfLanes(largestLanes), sumOfLanes(sumLanes);
+    // The caller's scalar code would run slowly with the upper halves of the
+    // registers left in use (see finishKeepAbove).
+    clearUpperHalves();
+    group.largest = larger(largestOfLanes.largest(), group.largest);
+    group.sumEstimate += sumOfLanes.sum();
+    group.laneLargestSum = largestOfLanes.sum();
+    group.lanes = W;
+    return i;
+}
+#endif
 
-// The pass over group g, its member values into memberValues.
-GatheredGroup gatherGroup(InstructionSet set, const GroupLayout &layout, int32_t g, double *memberValues);
+struct GroupSteps;
+
+// The pass over group g, its member values into memberValues; the members
+// that come out of order are read by the path's gather (group_steps.h).
+GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *memberValues);
 
 }  // namespace detail
 }  // namespace conetools

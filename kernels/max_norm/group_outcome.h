@@ -6,10 +6,12 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/instruction_sets.h"
+#include "../common/lanes.h"
 #include "conetools/group_layout.h"
+#include "group_steps.h"
 #include "level_search.h"
 
 namespace conetools {
@@ -45,11 +47,47 @@ inline void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
     y[layout.n + g] = 0.0;
 }
 
+// clipGroup for a group without NaN members whose cutoff exceeds c: a clamp
+// to [-c, c] (8), and members below c keep their bits.
+// The members from first on; a path's clamp (group_steps.h) takes the
+// others a register at a time where it can.
+inline void clampMembers(const GroupLayout &layout, int32_t g, int32_t first, double *y,
+                         const double *memberValues, double c)
+{
+    const int32_t *members = layout.groupMembers + layout.groupStart[g];
+    const int32_t k = groupSize(layout, g);
+    for (int32_t i = first; i < k; ++i)
+        y[members[i]] = larger(smaller(memberValues[i], c), -c);
+}
+
+#if CONETOOLS_LANES
+// The same clamp W members at a time, each lane exactly the scalar one
+// (members are never NaN here); returns how many it took.
+template <int W>
+__attribute__((always_inline)) inline int32_t clampInLanes(const GroupLayout &layout, int32_t g, double *y,
+                                                           const double *memberValues, double c)
+{
+    typedef typename Lanes<W>::Vector Vector;
+    const int32_t *members = layout.groupMembers + layout.groupStart[g];
+    const int32_t k = groupSize(layout, g);
+    const Vector high = Vector{} + c, low = Vector{} - c;
+    int32_t i = 0;
+    for (; i + W <= k; i += W) {
+        Vector value;
+        memcpy(&value, memberValues + i, sizeof value);
+        keepSmaller(value, high);
+        keepLarger(value, low);
+        storeLanes(y, members + i, value, MakeIndexSequence<W / 2>());
+    }
+    return i;
+}
+#endif
+
 // Writes the outcome of a level the search found for a group without NaN
 // members: its members clipped to it, or, when no level passed, zero. A
-// clip whose cutoff exceeds c is a clamp to [-c, c], taken in vector lanes
-// on the given path.
-void projectAtLevel(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+// clip whose cutoff exceeds c is a clamp to [-c, c], taken by the path's
+// clamp.
+void projectAtLevel(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
                     const Level &level);
 
 }  // namespace detail

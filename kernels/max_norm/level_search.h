@@ -4,11 +4,12 @@
 // when c_l = (t + s_l) / (l + 2) is positive and exceeds m_{l+1}. The first
 // level that passes decides the group (1 in the argument of max_norm_rule.h).
 //
-// LevelSearch holds the running state and is the one place that forms s_l
-// and tests a level; searchLevel, searchIfInOrder (max_norm_candidates.cpp)
-// and the search while gathering (max_norm_gather.cpp) each step it over
-// magnitudes from their own source. The lanes (max_norm_lanes.cpp) run the
-// same steps in vector form, one group per lane.
+// LevelSearch holds the running state; searchLevel and searchIfInOrder
+// (max_norm_candidates.cpp) step it over magnitudes from their own source.
+// The search while gathering (gatherGroup, max_norm_gather.cpp) takes the
+// same steps with the state in locals, and the lanes (max_norm_lanes.cpp)
+// in vector form, one group per lane; all test levels with levelPasses and
+// fourLevelsFail.
 #ifndef CONETOOLS_LEVEL_SEARCH_H
 #define CONETOOLS_LEVEL_SEARCH_H
 

@@ -14,7 +14,9 @@
 #include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
 #include "../common/lanes.h"
+#include "compaction.h"
 #include "gathered_group.h"
+#include "group_steps.h"
 #include "group_outcome.h"
 #include "lane_reduction.h"
 #include "level_search.h"
@@ -23,9 +25,6 @@
 #include "max_norm_candidates.h"
 #include "scratch_layout.h"
 
-#if CONETOOLS_LANES
-#include <immintrin.h>
-#endif
 
 namespace conetools {
 namespace detail {
@@ -70,245 +69,14 @@ struct Candidates {
     double smallest;   // the smallest kept one; +inf when none is
 };
 
-// What a compaction gathers besides the kept magnitudes: the largest one
-// left out, and, from the vector compactions, the sum and smallest of those
-// kept (summed). In builds without lanes a pass over the kept ones finds
-// these when they are needed, which costs less than a running sum in the
-// scalar compaction.
-struct KeptSummary {
-    double nextBelow = 0.0;
-    bool summed = false;
-    double sum = 0.0;
-    double smallest = HUGE_VAL;
-};
-
-// One step of a branch-free compaction: the magnitude is written at the next
-// free place, which advances only when it exceeds the threshold; one left
-// out may raise nextBelow. A kept one counts as +0.0 towards nextBelow,
-// which is harmless: magnitudes are never negative, and whenever anything is
-// left out, the appended 0 is left out too.
-inline void keepIfAbove(double magnitude, double threshold, double *values, int32_t &count, double &nextBelow)
-{
-    values[count] = magnitude;
-    count += magnitude > threshold;
-    nextBelow = larger(keepIfAtMost(magnitude, threshold), nextBelow);
-}
-
-#if !CONETOOLS_LANES
-// Appends the magnitudes of source[0 .. n-1] that exceed threshold to
-// target[count ..], in their order, and raises kept.nextBelow to the largest
-// of the others. target may be source itself: nothing is written past the
-// place being read.
-void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count, KeptSummary &kept)
-{
-    // Four running maxima (a maximum needs no order), so that the steps do
-    // not wait on one chain of them.
-    double nextBelow0 = kept.nextBelow, nextBelow1 = 0.0, nextBelow2 = 0.0, nextBelow3 = 0.0;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow0);
-        keepIfAbove(fabs(source[i + 1]), threshold, target, count, nextBelow1);
-        keepIfAbove(fabs(source[i + 2]), threshold, target, count, nextBelow2);
-        keepIfAbove(fabs(source[i + 3]), threshold, target, count, nextBelow3);
-    }
-    for (; i < n; ++i)
-        keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow0);
-    kept.nextBelow = larger(larger(nextBelow0, nextBelow1), larger(nextBelow2, nextBelow3));
-}
-#endif
-
-#if CONETOOLS_LANES
-// keepIfAbove, also adding a kept one to the sum and the smallest (for the
-// few left after the last whole register).
-inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptSummary &kept)
-{
-    keepIfAbove(magnitude, threshold, values, count, kept.nextBelow);
-    if (magnitude > threshold) {
-        kept.sum += magnitude;
-        kept.smallest = smaller(magnitude, kept.smallest);
-    }
-}
-
-// The end of a vector compaction: the lanes' largest left out, and the sum
-// and smallest of those kept, into kept; then source[i .. n-1], fewer than
-// a register, one at a time.
-template <int W>
-__attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<W>::Vector &below,
-                                                           const typename Lanes<W>::Vector &sum,
-                                                           const typename Lanes<W>::Vector &smallest,
-                                                           const double *source, int32_t i, int32_t n,
-                                                           double threshold, double *target, int32_t &count,
-                                                           KeptSummary &kept)
-{
-    const LaneReduction<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
-    // The rest runs legacy SSE code: with the upper halves of wide
-    // registers left in use, such instructions after run slowly. GCC leaves
-    // this out before a tail call. SSE2 registers have no upper halves.
-    if constexpr (W > 2)
-        clearUpperHalves();
-    kept.nextBelow = belowLanes.largest();
-    kept.summed = true;
-    kept.sum = sumLanes.sum();
-    kept.smallest = smallestLanes.smallest();
-    for (; i < n; ++i)
-        keepAndSumIfAbove(fabs(source[i]), threshold, target, count, kept);
-}
-
-// keepAbove eight at a time: each block's kept magnitudes are packed to the
-// front of a register in order and stored whole at target + count, which
-// lies at or before the block read (so never past source + n); the places
-// after the kept ones are overwritten later or left unread. Maxima and
-// minima give the same bits in any order, as no magnitude here is NaN.
-__attribute__((target("avx512f"))) void keepAboveWithAvx512(const double *source, int32_t n, double threshold,
-                                                           double *target, int32_t &count, KeptSummary &kept)
-{
-    const __m512i signless = _mm512_set1_epi64(0x7fffffffffffffffLL);
-    const __m512d limit = _mm512_set1_pd(threshold);
-    __m512d below = _mm512_set1_pd(kept.nextBelow);
-    __m512d sum = _mm512_setzero_pd();
-    __m512d smallest = _mm512_set1_pd(HUGE_VAL);
-    // The count is kept in a register: the wide store may alias anything,
-    // so through the reference each step would wait to read back the last.
-    int32_t placed = count;
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m512d magnitudes = _mm512_castsi512_pd(_mm512_and_si512(_mm512_loadu_si512(source + i), signless));
-        const __mmask8 above = _mm512_cmp_pd_mask(magnitudes, limit, _CMP_GT_OQ);
-        below = _mm512_mask_max_pd(below, static_cast<__mmask8>(~above), below, magnitudes);
-        // Most blocks keep nothing once the threshold is near the level,
-        // and the wide store (which mostly spans two cache lines) costs
-        // more than the branch.
-        if (above == 0)
-            continue;
-        _mm512_storeu_pd(target + placed, _mm512_maskz_compress_pd(above, magnitudes));
-        placed += __builtin_popcount(above);
-        sum = _mm512_mask_add_pd(sum, above, sum, magnitudes);
-        smallest = _mm512_mask_min_pd(smallest, above, smallest, magnitudes);
-    }
-    count = placed;
-    finishKeepAbove<8>((Lanes<8>::Vector)below, (Lanes<8>::Vector)sum, (Lanes<8>::Vector)smallest, source, i, n,
-                       threshold, target, count, kept);
-}
-
-// For each set of kept lanes of four (bit j for lane j), the 32-bit lane
-// indices that move the kept doubles to the front in their order.
-struct FourLaneCompress {
-    alignas(32) int32_t index[16][8];
-    constexpr FourLaneCompress() : index()
-    {
-        for (int kept = 0; kept < 16; ++kept) {
-            int place = 0;
-            for (int lane = 0; lane < 4; ++lane) {
-                if (kept & (1 << lane)) {
-                    index[kept][2 * place] = 2 * lane;
-                    index[kept][2 * place + 1] = 2 * lane + 1;
-                    ++place;
-                }
-            }
-        }
-    }
-};
-constexpr FourLaneCompress fourLaneCompress;
-
-// keepAboveWithAvx512 four at a time, each block packed by a permutation
-// from the table above.
-__attribute__((target("avx2"))) void keepAboveWithAvx2(const double *source, int32_t n, double threshold,
-                                                       double *target, int32_t &count, KeptSummary &kept)
-{
-    const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m256d limit = _mm256_set1_pd(threshold);
-    __m256d below = _mm256_set1_pd(kept.nextBelow);
-    __m256d sum = _mm256_setzero_pd();
-    __m256d smallest = _mm256_set1_pd(HUGE_VAL);
-    int32_t placed = count;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d magnitudes = _mm256_and_pd(_mm256_loadu_pd(source + i), signless);
-        const __m256d aboveLanes = _mm256_cmp_pd(magnitudes, limit, _CMP_GT_OQ);
-        // A kept one counts as +0.0 towards the maximum, as in keepIfAbove.
-        below = _mm256_max_pd(below, _mm256_andnot_pd(aboveLanes, magnitudes));
-        const int above = _mm256_movemask_pd(aboveLanes);
-        if (above == 0)
-            continue;
-        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i *>(fourLaneCompress.index[above]));
-        _mm256_storeu_pd(target + placed,
-                         _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(magnitudes), order)));
-        placed += __builtin_popcount(static_cast<unsigned>(above));
-        sum = _mm256_add_pd(sum, _mm256_and_pd(aboveLanes, magnitudes));
-        smallest = _mm256_min_pd(smallest, _mm256_blendv_pd(smallest, magnitudes, aboveLanes));
-    }
-    count = placed;
-    finishKeepAbove<4>((Lanes<4>::Vector)below, (Lanes<4>::Vector)sum, (Lanes<4>::Vector)smallest, source, i, n,
-                       threshold, target, count, kept);
-}
-
-// keepAbove four at a time in two SSE2 registers: a block that keeps
-// nothing costs two comparisons and a branch; the others keep theirs one
-// at a time, without branches.
-void keepAboveWithSse2(const double *source, int32_t n, double threshold, double *target, int32_t &count,
-                       KeptSummary &kept)
-{
-    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    const __m128d limit = _mm_set1_pd(threshold);
-    const __m128d infinite = _mm_set1_pd(HUGE_VAL);
-    __m128d below = _mm_set1_pd(kept.nextBelow);
-    __m128d sum = _mm_setzero_pd();
-    __m128d smallest = infinite;
-    int32_t placed = count;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128d low = _mm_and_pd(_mm_loadu_pd(source + i), signless);
-        const __m128d high = _mm_and_pd(_mm_loadu_pd(source + i + 2), signless);
-        const __m128d lowAbove = _mm_cmpgt_pd(low, limit), highAbove = _mm_cmpgt_pd(high, limit);
-        // A kept one counts as +0.0 towards the maximum, as in keepIfAbove.
-        below = _mm_max_pd(below, _mm_max_pd(_mm_andnot_pd(lowAbove, low), _mm_andnot_pd(highAbove, high)));
-        const int above = _mm_movemask_pd(lowAbove) | _mm_movemask_pd(highAbove) << 2;
-        if (above == 0)
-            continue;
-        const double values[4] = {_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(high),
-                                  _mm_cvtsd_f64(_mm_unpackhi_pd(high, high))};
-        for (int lane = 0; lane < 4; ++lane) {
-            target[placed] = values[lane];
-            placed += above >> lane & 1;
-        }
-        sum = _mm_add_pd(sum, _mm_add_pd(_mm_and_pd(lowAbove, low), _mm_and_pd(highAbove, high)));
-        smallest = _mm_min_pd(smallest, _mm_or_pd(_mm_and_pd(lowAbove, low), _mm_andnot_pd(lowAbove, infinite)));
-        smallest = _mm_min_pd(smallest, _mm_or_pd(_mm_and_pd(highAbove, high), _mm_andnot_pd(highAbove, infinite)));
-    }
-    count = placed;
-    finishKeepAbove<2>((Lanes<2>::Vector)below, (Lanes<2>::Vector)sum, (Lanes<2>::Vector)smallest, source, i, n,
-                       threshold, target, count, kept);
-}
-#endif
-
-// keepAbove on the given path.
-void keepAboveOnPath(InstructionSet set, const double *source, int32_t n, double threshold, double *target,
-                     int32_t &count, KeptSummary &kept)
-{
-#if CONETOOLS_LANES
-    if (set == InstructionSet::avx512) {
-        keepAboveWithAvx512(source, n, threshold, target, count, kept);
-        return;
-    }
-    if (set == InstructionSet::avx2) {
-        keepAboveWithAvx2(source, n, threshold, target, count, kept);
-        return;
-    }
-    keepAboveWithSse2(source, n, threshold, target, count, kept);
-#else
-    (void)set;
-    keepAbove(source, n, threshold, target, count, kept);
-#endif
-}
-
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
 // that exceed threshold (all of them for a threshold of -inf).
-Candidates collectCandidates(InstructionSet set, const double *memberValues, int32_t k, double threshold,
+Candidates collectCandidates(const GroupSteps &steps, const double *memberValues, int32_t k, double threshold,
                               double *values)
 {
     int32_t count = 0;
     KeptSummary kept;
-    keepAboveOnPath(set, memberValues, k, threshold, values, count, kept);
+    steps.keepAbove(memberValues, k, threshold, values, count, kept);
     if (0.0 > threshold) {
         values[count++] = 0.0;
         kept.smallest = 0.0;
@@ -347,7 +115,7 @@ void sumCandidates(const double *values, Candidates &kept)
 // (l + 2) c_l + the sum of the count - 1 - l candidates after l, each of
 // which exceeds A, so (l + 2) A > (l + 2) c_l: a contradiction. Only the
 // roundings, within the slack, let a level pass a little early.)
-bool narrowCandidates(InstructionSet set, double t, double largest, double *values, Candidates &kept)
+bool narrowCandidates(const GroupSteps &steps, double t, double largest, double *values, Candidates &kept)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
@@ -365,7 +133,7 @@ bool narrowCandidates(InstructionSet set, double t, double largest, double *valu
         int32_t count = 0;
         KeptSummary summary;
         summary.nextBelow = kept.everything ? 0.0 : kept.nextBelow;
-        keepAboveOnPath(set, values, kept.count, threshold, values, count, summary);
+        steps.keepAbove(values, kept.count, threshold, values, count, summary);
         kept = Candidates{count, false, summary.nextBelow, summary.summed, summary.sum, summary.smallest};
     }
     return false;
@@ -408,72 +176,6 @@ struct PopThenSortOrder {
     }
     double peek() const { return remaining > 0 ? values[next] : nextBelow; }
 };
-
-// clipGroup for a group without NaN members whose cutoff exceeds c: a clamp
-// to [-c, c] (8), and members below c keep their bits.
-// The members from first on; clampGroup below takes the others a register
-// at a time where it can.
-void clampMembers(const GroupLayout &layout, int32_t g, int32_t first, double *y, const double *memberValues,
-                  double c)
-{
-    const int32_t *members = layout.groupMembers + layout.groupStart[g];
-    const int32_t k = groupSize(layout, g);
-    for (int32_t i = first; i < k; ++i)
-        y[members[i]] = larger(smaller(memberValues[i], c), -c);
-}
-
-#if CONETOOLS_LANES
-// The same clamp W members at a time, each lane exactly the scalar one
-// (members are never NaN here); returns how many it took.
-template <int W>
-__attribute__((always_inline)) inline int32_t clampInLanes(const GroupLayout &layout, int32_t g, double *y,
-                                                           const double *memberValues, double c)
-{
-    typedef typename Lanes<W>::Vector Vector;
-    const int32_t *members = layout.groupMembers + layout.groupStart[g];
-    const int32_t k = groupSize(layout, g);
-    const Vector high = Vector{} + c, low = Vector{} - c;
-    int32_t i = 0;
-    for (; i + W <= k; i += W) {
-        Vector value;
-        memcpy(&value, memberValues + i, sizeof value);
-        keepSmaller(value, high);
-        keepLarger(value, low);
-        storeLanes(y, members + i, value, MakeIndexSequence<W / 2>());
-    }
-    return i;
-}
-
-__attribute__((target("avx512f"))) int32_t clampEightsWithAvx512(const GroupLayout &layout, int32_t g, double *y,
-                                                                  const double *memberValues, double c)
-{
-    return clampInLanes<8>(layout, g, y, memberValues, c);
-}
-
-__attribute__((target("avx2"))) int32_t clampFoursWithAvx2(const GroupLayout &layout, int32_t g, double *y,
-                                                            const double *memberValues, double c)
-{
-    return clampInLanes<4>(layout, g, y, memberValues, c);
-}
-#endif
-
-void clampGroup(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                double c)
-{
-    int32_t first = 0;
-#if CONETOOLS_LANES
-    if (set == InstructionSet::avx512)
-        first = clampEightsWithAvx512(layout, g, y, memberValues, c);
-    else if (set == InstructionSet::avx2)
-        first = clampFoursWithAvx2(layout, g, y, memberValues, c);
-    else
-        first = clampInLanes<2>(layout, g, y, memberValues, c);
-#else
-    (void)set;
-#endif
-    clampMembers(layout, g, first, y, memberValues, c);
-    y[layout.n + g] = c;
-}
 
 // Puts the larger of a pair first.
 inline void orderPair(double &first, double &second)
@@ -583,7 +285,7 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
 // The search over the candidates; true when it settled the group, which it
 // always does when they are everything. deep: the search will read nearly
 // all of them (see narrowCandidates).
-bool searchCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
                       double *values, const Candidates &kept, int32_t k, bool deep)
 {
     const double t = layout.x[layout.n + g];
@@ -603,24 +305,24 @@ bool searchCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, 
     }
     if (!level.found && !kept.everything)
         return false;
-    projectAtLevel(set, layout, g, y, memberValues, level);
+    projectAtLevel(steps, layout, g, y, memberValues, level);
     return true;
 }
 
 }  // namespace
 
-void projectAtLevel(InstructionSet set, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+void projectAtLevel(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
                     const Level &level)
 {
     if (!level.found)
         zeroGroup(layout, g, y);
     else if (level.cutoff > level.c)
-        clampGroup(set, layout, g, y, memberValues, level.c);
+        steps.clamp(layout, g, y, memberValues, level.c);
     else
         clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
 }
 
-void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y,
+void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y,
                            const MaxNormScratch &scratch, const GatheredGroup &group)
 {
     const double t = layout.x[layout.n + g];
@@ -648,13 +350,13 @@ void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_
     if (fromLanes > threshold && fromLanes < group.largest)
         threshold = fromLanes;
 
-    Candidates kept = collectCandidates(set, scratch.memberValues, k, threshold, values);
-    const bool deep = kept.count > networkSize && narrowCandidates(set, t, group.largest, values, kept);
-    if (searchCandidates(set, layout, g, y, scratch.memberValues, values, kept, k, deep))
+    Candidates kept = collectCandidates(steps, scratch.memberValues, k, threshold, values);
+    const bool deep = kept.count > networkSize && narrowCandidates(steps, t, group.largest, values, kept);
+    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, deep))
         return;
     // The threshold was above the level after all: search everything.
-    kept = collectCandidates(set, scratch.memberValues, k, -HUGE_VAL, values);
-    searchCandidates(set, layout, g, y, scratch.memberValues, values, kept, k, false);
+    kept = collectCandidates(steps, scratch.memberValues, k, -HUGE_VAL, values);
+    searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, false);
 }
 
 }  // namespace detail

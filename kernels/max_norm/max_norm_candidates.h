@@ -9,11 +9,12 @@
 #include "../common/instruction_sets.h"
 #include "conetools/max_norm_rule.h"
 #include "gathered_group.h"
+#include "group_steps.h"
 
 namespace conetools {
 namespace detail {
 
-void projectFromCandidates(InstructionSet set, const GroupLayout &layout, int32_t g, double *y,
+void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y,
                            const MaxNormScratch &scratch, const GatheredGroup &group);
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 #include "../common/double_selections.h"
 #include "conetools/project_groups.h"
 #include "../common/instruction_sets.h"
+#include "../common/lane_masks.h"
 #include "../common/lanes.h"
 #include "max_norm_on_path.h"
 
@@ -35,102 +36,11 @@ __attribute__((always_inline)) inline void orderLanes(Vector &first, Vector &sec
     first = high;
 }
 
-// The lane masks of each width behind one set of operations. For two and
-// four lanes a mask is a vector of all-ones or all-zero lanes, what a
-// comparison gives; for eight it is a mask register, since GCC takes a
-// 512-bit comparison apart lane by lane when its result is kept as a
-// vector. Masks combine with &, | and ~ (for eight, as bits of an int,
-// converted back to eight bits). Every one is inlined into the function of
-// its width, so the masks they return never cross a call; GCC still notes
-// that a 256-bit vector returned without AVX would pass otherwise, where it
-// instantiates the kernels at the end of this file, so the note is off
-// from here on.
+// Every lane function is inlined into the function of its width, so no
+// vector crosses a call; GCC still notes that a 256-bit vector returned
+// without AVX would pass otherwise, where it instantiates the kernels at the
+// end of this file, so the note is off from here on.
 #pragma GCC diagnostic ignored "-Wpsabi"
-template <int W>
-struct LaneMasks {
-    typedef typename Lanes<W>::Vector Vector;
-    typedef typename Lanes<W>::Mask Mask;
-    __attribute__((always_inline)) static Mask greater(const Vector &a, const Vector &b) { return a > b; }
-    __attribute__((always_inline)) static Mask atLeast(const Vector &a, const Vector &b) { return a >= b; }
-    __attribute__((always_inline)) static Mask negative(const Vector &a) { return a < Vector{}; }
-    __attribute__((always_inline)) static Mask unordered(const Vector &a) { return a != a; }
-    __attribute__((always_inline)) static bool any(const Mask &mask) { return laneSigns(mask) != 0; }
-    __attribute__((always_inline)) static bool all(const Mask &mask) { return laneSigns(mask) == (1 << W) - 1; }
-    // result = mask ? a : b in each lane. With two lanes, as bit operations:
-    // a conditional on a mask that is not itself a comparison needs a
-    // 64-bit integer comparison, which SSE2 lacks, and GCC then takes the
-    // lanes apart; wider, the conditional is one blend.
-    static void select(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
-    {
-        if constexpr (W == 2)
-            result = (Vector)(((Mask)a & mask) | ((Mask)b & ~mask));
-        else
-            result = mask ? a : b;
-    }
-    // Flips value's sign bit where mask is set.
-    static void flipSign(Vector &value, const Mask &mask)
-    {
-        value = (Vector)((Mask)value ^ (mask & (Mask{} + (-0x7fffffffffffffffLL - 1))));
-    }
-    // Keeps value where mask is set and clears all its bits elsewhere.
-    static void keepOnly(Vector &value, const Mask &mask) { value = (Vector)((Mask)value & mask); }
-};
-
-// The mask-register forms as inline instructions, as the lane instructions
-// of lanes.h: GCC checks their registers once they are inlined into the
-// AVX-512 function, clang in a function of that target of their own.
-#if defined(__clang__)
-#define CONETOOLS_MASKED __attribute__((target("avx512f"))) static inline
-#else
-#define CONETOOLS_MASKED __attribute__((always_inline)) static inline
-#endif
-template <>
-struct LaneMasks<8> {
-    typedef Lanes<8>::Vector Vector;
-    typedef unsigned char Mask;
-    // a > b (ordered), a >= b (ordered), a < 0 (ordered), a unordered.
-    CONETOOLS_MASKED Mask greater(const Vector &a, const Vector &b)
-    {
-        Mask mask;
-        __asm__("vcmppd $0x1e, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(b));
-        return mask;
-    }
-    CONETOOLS_MASKED Mask atLeast(const Vector &a, const Vector &b)
-    {
-        Mask mask;
-        __asm__("vcmppd $0x1d, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(b));
-        return mask;
-    }
-    CONETOOLS_MASKED Mask negative(const Vector &a)
-    {
-        Mask mask;
-        __asm__("vcmppd $0x11, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(Vector{}));
-        return mask;
-    }
-    CONETOOLS_MASKED Mask unordered(const Vector &a)
-    {
-        Mask mask;
-        __asm__("vcmppd $0x03, %1, %1, %0" : "=k"(mask) : "v"(a));
-        return mask;
-    }
-    static bool any(Mask mask) { return mask != 0; }
-    static bool all(Mask mask) { return mask == 0xff; }
-    CONETOOLS_MASKED void select(Vector &result, Mask mask, const Vector &a, const Vector &b)
-    {
-        result = b;
-        __asm__("vmovapd %1, %0%{%2%}" : "+v"(result) : "v"(a), "Yk"(mask));
-    }
-    CONETOOLS_MASKED void flipSign(Vector &value, Mask mask)
-    {
-        typedef Lanes<8>::Mask Bits;
-        __asm__("vpxorq %1, %0, %0%{%2%}" : "+v"(value) : "v"(Bits{} + (-0x7fffffffffffffffLL - 1)), "Yk"(mask));
-    }
-    CONETOOLS_MASKED void keepOnly(Vector &value, Mask mask)
-    {
-        __asm__("vmovapd %0, %0%{%1%}%{z%}" : "+v"(value) : "Yk"(mask));
-    }
-};
-#undef CONETOOLS_MASKED
 
 struct Comparator {
     int first, second;

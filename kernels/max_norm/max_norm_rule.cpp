@@ -8,6 +8,7 @@
 #include "documented_sort.h"
 #include "gathered_group.h"
 #include "group_outcome.h"
+#include "group_steps.h"
 #include "max_norm_candidates.h"
 #include "max_norm_on_path.h"
 #include "scratch_layout.h"
@@ -35,15 +36,16 @@ void projectMaxNormGroupOn(InstructionSet set, const GroupLayout &layout, int32_
                            const MaxNormScratch &work)
 {
     const MaxNormScratch scratch = placedLike(work, layout, g, y);
-    const GatheredGroup group = gatherGroup(set, layout, g, scratch.memberValues);
+    const GroupSteps &steps = groupSteps(set);
+    const GatheredGroup group = gatherGroup(steps, layout, g, scratch.memberValues);
     if (group.inside(layout.x[layout.n + g]))
         copyGroup(layout, g, y, scratch.memberValues);
     else if (group.anyNaN())
         projectSorted(layout, g, y, scratch, group.k, Arrangement::upToNaN);
     else if (group.searched)
-        projectAtLevel(set, layout, g, y, scratch.memberValues, group.level);
+        projectAtLevel(steps, layout, g, y, scratch.memberValues, group.level);
     else
-        projectFromCandidates(set, layout, g, y, scratch, group);
+        projectFromCandidates(steps, layout, g, y, scratch, group);
 }
 
 }  // namespace detail
@@ -52,7 +54,7 @@ void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, 
 {
     const MaxNormScratch scratch = detail::placedLike(work, layout, g, y);
     const detail::GatheredGroup group =
-        detail::gatherGroup(detail::widestInstructionSet(), layout, g, scratch.memberValues);
+        detail::gatherGroup(detail::groupSteps(detail::widestInstructionSet()), layout, g, scratch.memberValues);
     if (group.inside(layout.x[layout.n + g]))
         detail::copyGroup(layout, g, y, scratch.memberValues);
     else

@@ -1,0 +1,181 @@
+// The lane masks of each width (lanes.h) behind one set of operations:
+// comparisons, tests of any and all lanes, selections. Only for builds with
+// lanes (instruction_sets.h).
+#ifndef CONETOOLS_LANE_MASKS_H
+#define CONETOOLS_LANE_MASKS_H
+
+#include "instruction_sets.h"
+#include "lanes.h"
+
+#if CONETOOLS_LANES
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace conetools {
+namespace detail {
+
+// The lane masks of each width behind one set of operations. For two and
+// four lanes a mask is a vector of all-ones or all-zero lanes, what a
+// comparison gives; for eight it is a mask register, since GCC takes a
+// 512-bit comparison apart lane by lane when its result is kept as a
+// vector. Masks combine with &, | and ~ (for eight, as bits of an int,
+// converted back to eight bits). Every one is inlined into the function of
+// its width, so the masks they return never cross a call.
+// For each set of kept lanes of four (bit j for lane j), the 32-bit lane
+// indices that move the kept doubles to the front in their order.
+struct FourLaneCompress {
+    alignas(32) int32_t index[16][8];
+    constexpr FourLaneCompress() : index()
+    {
+        for (int kept = 0; kept < 16; ++kept) {
+            int place = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (kept & (1 << lane)) {
+                    index[kept][2 * place] = 2 * lane;
+                    index[kept][2 * place + 1] = 2 * lane + 1;
+                    ++place;
+                }
+            }
+        }
+    }
+};
+constexpr FourLaneCompress fourLaneCompress{};
+
+// The lanes of value set in kept moved to the front, stored whole to
+// target. A lane form as in lanes.h: GCC checks the instruction once it is
+// inlined into the function of its width, clang in a function of that
+// target of its own.
+#if defined(__clang__)
+__attribute__((target("avx2"))) inline
+#else
+__attribute__((always_inline)) inline
+#endif
+void compressFour(double *target, const Lanes<4>::Vector &value, int kept)
+{
+    Lanes<4>::Vector order;  // eight 32-bit indices
+    __builtin_memcpy(&order, fourLaneCompress.index[kept], sizeof order);
+    Lanes<4>::Vector moved;
+    __asm__("vpermps %1, %2, %0" : "=x"(moved) : "x"(value), "x"(order));
+    __builtin_memcpy(target, &moved, sizeof moved);
+}
+
+template <int W>
+struct LaneMasks {
+    typedef typename Lanes<W>::Vector Vector;
+    typedef typename Lanes<W>::Mask Mask;
+    __attribute__((always_inline)) static Mask greater(const Vector &a, const Vector &b) { return a > b; }
+    __attribute__((always_inline)) static Mask atLeast(const Vector &a, const Vector &b) { return a >= b; }
+    __attribute__((always_inline)) static Mask negative(const Vector &a) { return a < Vector{}; }
+    __attribute__((always_inline)) static Mask unordered(const Vector &a) { return a != a; }
+    __attribute__((always_inline)) static bool any(const Mask &mask) { return laneSigns(mask) != 0; }
+    __attribute__((always_inline)) static bool all(const Mask &mask) { return laneSigns(mask) == (1 << W) - 1; }
+    // result = mask ? a : b in each lane. With two lanes, as bit operations:
+    // a conditional on a mask that is not itself a comparison needs a
+    // 64-bit integer comparison, which SSE2 lacks, and GCC then takes the
+    // lanes apart; wider, the conditional is one blend.
+    static void select(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
+    {
+        if constexpr (W == 2)
+            result = (Vector)(((Mask)a & mask) | ((Mask)b & ~mask));
+        else
+            result = mask ? a : b;
+    }
+    // Flips value's sign bit where mask is set.
+    static void flipSign(Vector &value, const Mask &mask)
+    {
+        value = (Vector)((Mask)value ^ (mask & (Mask{} + (-0x7fffffffffffffffLL - 1))));
+    }
+    // Keeps value where mask is set and clears all its bits elsewhere.
+    static void keepOnly(Vector &value, const Mask &mask) { value = (Vector)((Mask)value & mask); }
+    // Writes the lanes where mask is set to target[0 ..], in lane order, and
+    // returns how many; it may write up to W places. Two lanes are placed
+    // one at a time without branches; four are moved to the front by one
+    // permutation (compressFour).
+    __attribute__((always_inline)) static int compressStore(double *target, const Vector &value, const Mask &mask)
+    {
+        const int kept = laneSigns(mask);
+        if constexpr (W == 2) {
+            target[0] = value[0];
+            target[kept & 1] = value[1];
+            return (kept & 1) + (kept >> 1);
+        } else {
+            compressFour(target, value, kept);
+            return __builtin_popcount(static_cast<unsigned>(kept));
+        }
+    }
+};
+
+// The mask-register forms as inline instructions, as the lane instructions
+// of lanes.h: GCC checks their registers once they are inlined into the
+// AVX-512 function, clang in a function of that target of their own.
+#if defined(__clang__)
+#define CONETOOLS_MASKED __attribute__((target("avx512f"))) static inline
+#else
+#define CONETOOLS_MASKED __attribute__((always_inline)) static inline
+#endif
+template <>
+struct LaneMasks<8> {
+    typedef Lanes<8>::Vector Vector;
+    typedef unsigned char Mask;
+    // a > b (ordered), a >= b (ordered), a < 0 (ordered), a unordered.
+    CONETOOLS_MASKED Mask greater(const Vector &a, const Vector &b)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x1e, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(b));
+        return mask;
+    }
+    CONETOOLS_MASKED Mask atLeast(const Vector &a, const Vector &b)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x1d, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(b));
+        return mask;
+    }
+    CONETOOLS_MASKED Mask negative(const Vector &a)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x11, %2, %1, %0" : "=k"(mask) : "v"(a), "v"(Vector{}));
+        return mask;
+    }
+    CONETOOLS_MASKED Mask unordered(const Vector &a)
+    {
+        Mask mask;
+        __asm__("vcmppd $0x03, %1, %1, %0" : "=k"(mask) : "v"(a));
+        return mask;
+    }
+    static bool any(Mask mask) { return mask != 0; }
+    static bool all(Mask mask) { return mask == 0xff; }
+    CONETOOLS_MASKED void select(Vector &result, Mask mask, const Vector &a, const Vector &b)
+    {
+        result = b;
+        __asm__("vmovapd %1, %0%{%2%}" : "+v"(result) : "v"(a), "Yk"(mask));
+    }
+    CONETOOLS_MASKED void flipSign(Vector &value, Mask mask)
+    {
+        typedef Lanes<8>::Mask Bits;
+        __asm__("vpxorq %1, %0, %0%{%2%}" : "+v"(value) : "v"(Bits{} + (-0x7fffffffffffffffLL - 1)), "Yk"(mask));
+    }
+    CONETOOLS_MASKED void keepOnly(Vector &value, Mask mask)
+    {
+        __asm__("vmovapd %0, %0%{%1%}%{z%}" : "+v"(value) : "Yk"(mask));
+    }
+    // Packed in a register, then stored whole: the form that stores only the
+    // kept lanes is slow on some processors.
+    CONETOOLS_MASKED int compressStore(double *target, const Vector &value, Mask mask)
+    {
+        Vector packed;
+        __asm__("vcompresspd %1, %0%{%2%}%{z%}" : "=v"(packed) : "v"(value), "Yk"(mask));
+        __builtin_memcpy(target, &packed, sizeof packed);
+        return __builtin_popcount(mask);
+    }
+};
+#undef CONETOOLS_MASKED
+
+}  // namespace detail
+}  // namespace conetools
+
+#pragma GCC diagnostic pop
+
+#endif
+
+#endif
