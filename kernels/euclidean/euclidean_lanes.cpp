@@ -152,49 +152,55 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
     });
 }
 
-__attribute__((target("avx512f"), noinline)) void groupWithAvx512(const GroupLayout &layout, int32_t g, double *y,
-                                                                 SumAhead &ahead)
+// A path's blocks, W lanes with one function for each group size K, and
+// its larger groups, scaled G members at a time from `from` members on
+// (the wide forms pay off from about a register's width); all compiled with
+// the path's instructions (ATTRIBUTES).
+#define CONETOOLS_EUCLIDEAN_PATH(PATH, ATTRIBUTES, W, G)                                                            \
+    struct PATH##Forms {                                                                                           \
+        static constexpr int lanes = W;                                                                            \
+        static constexpr int32_t from = G;                                                                         \
+        template <int K>                                                                                           \
+        ATTRIBUTES static void project(const GroupLayout &layout, int32_t g, int32_t blocks, double *y)            \
+        {                                                                                                          \
+            projectBlocks<W, K>(layout, g, blocks,                                                                 \
+                                [&](int32_t first, const auto &values)                                             \
+                                    __attribute__((always_inline)) { projectBlock<W, K>(layout, first, values, y); }); \
+        }                                                                                                          \
+        ATTRIBUTES static void group(const GroupLayout &layout, int32_t g, double *y, SumAhead &ahead)             \
+        {                                                                                                          \
+            projectGroupScaledInLanes<G>(layout, g, y, ahead);                                                     \
+        }                                                                                                          \
+    };
+
+// With AVX-512, blocks of four lanes (with its 32 registers), which beat
+// eight; large groups take eight.
+CONETOOLS_EUCLIDEAN_PATH(sse2, __attribute__((noinline)), 2, 2)
+CONETOOLS_EUCLIDEAN_PATH(avx2, __attribute__((target("avx2"), noinline)), 4, 4)
+CONETOOLS_EUCLIDEAN_PATH(avx512, __attribute__((target("avx512f,avx512vl"), noinline)), 4, 8)
+#undef CONETOOLS_EUCLIDEAN_PATH
+
+// The whole call on a path: runs of equal groups in blocks of its lanes,
+// larger groups in its registers, groups of a few members by the scalar
+// rule.
+template <typename Forms>
+void projectCallOn(const GroupLayout &layout, double *y)
 {
-    projectGroupScaledInLanes<8>(layout, g, y, ahead);
+    SumAhead ahead;
+    projectInBlocks<Forms::lanes>(
+        layout, y,
+        [&](auto K, int32_t g, int32_t blocks) { Forms::template project<decltype(K)::value>(layout, g, blocks, y); },
+        [&](int32_t g) {
+            if (groupSize(layout, g) >= Forms::from)
+                Forms::group(layout, g, y, ahead);
+            else
+                projectEuclideanGroup(layout, g, y);
+        });
 }
 
-__attribute__((target("avx2"), noinline)) void groupWithAvx2(const GroupLayout &layout, int32_t g, double *y,
-                                                            SumAhead &ahead)
-{
-    projectGroupScaledInLanes<4>(layout, g, y, ahead);
-}
-
-__attribute__((noinline)) void groupWithSse2(const GroupLayout &layout, int32_t g, double *y, SumAhead &ahead)
-{
-    projectGroupScaledInLanes<2>(layout, g, y, ahead);
-}
-
-// Each width and group size is a function of its own.
-template <int K>
-__attribute__((target("avx512f,avx512vl"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g,
-                                                                            int32_t blocks, double *y)
-{
-    projectBlocks<4, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<4, K>(layout, first, values, y);
-    });
-}
-
-template <int K>
-__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, int32_t blocks,
-                                                            double *y)
-{
-    projectBlocks<4, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<4, K>(layout, first, values, y);
-    });
-}
-
-template <int K>
-__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, int32_t blocks, double *y)
-{
-    projectBlocks<2, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<2, K>(layout, first, values, y);
-    });
-}
+// By InstructionSet.
+void (*const calls[])(const GroupLayout &, double *) = {projectCallOn<sse2Forms>, projectCallOn<avx2Forms>,
+                                                        projectCallOn<avx512Forms>};
 
 #endif
 
@@ -208,36 +214,11 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
 void detail::projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &layout, double *y)
 {
 #if CONETOOLS_LANES
-    const auto single = [&](int32_t g) { projectEuclideanGroup(layout, g, y); };
-    SumAhead ahead;
-    // Groups of a few members take the scalar rule; the wide forms pay off
-    // from about a register's width on.
-    switch (set) {
-    // With AVX-512, blocks of four lanes (with its 32 registers), which beat
-    // eight; large groups take eight.
-    case detail::InstructionSet::avx512:
-        projectInBlocks<4>(
-            layout, y,
-            [&](auto K, int32_t g, int32_t blocks) { blockWithAvx512<decltype(K)::value>(layout, g, blocks, y); },
-            [&](int32_t g) { groupSize(layout, g) >= 8 ? groupWithAvx512(layout, g, y, ahead) : single(g); });
-        return;
-    case detail::InstructionSet::avx2:
-        projectInBlocks<4>(
-            layout, y,
-            [&](auto K, int32_t g, int32_t blocks) { blockWithAvx2<decltype(K)::value>(layout, g, blocks, y); },
-            [&](int32_t g) { groupSize(layout, g) >= 4 ? groupWithAvx2(layout, g, y, ahead) : single(g); });
-        return;
-    case detail::InstructionSet::sse2:
-        projectInBlocks<2>(
-            layout, y,
-            [&](auto K, int32_t g, int32_t blocks) { blockWithSse2<decltype(K)::value>(layout, g, blocks, y); },
-            [&](int32_t g) { groupSize(layout, g) >= 2 ? groupWithSse2(layout, g, y, ahead) : single(g); });
-        return;
-    }
+    calls[static_cast<int>(set)](layout, y);
 #else
     (void)set;
-#endif
     projectGroups(layout, y, projectEuclideanGroup);
+#endif
 }
 
 }  // namespace conetools

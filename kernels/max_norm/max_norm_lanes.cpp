@@ -161,34 +161,47 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     writeLanes(layout, g, results, bound, y);
 }
 
-// Each width and group size is a function of its own.
-template <int K>
-__attribute__((target("avx2"), noinline)) void blockWithAvx2(const GroupLayout &layout, int32_t g, int32_t blocks,
-                                                            double *y, const MaxNormScratch &scratch)
+// A path's blocks: W lanes, one function for each group size K, compiled
+// with the path's instructions (ATTRIBUTES).
+#define CONETOOLS_MAX_NORM_PATH(PATH, ATTRIBUTES, W)                                                               \
+    struct PATH##Blocks {                                                                                         \
+        static constexpr int lanes = W;                                                                           \
+        static constexpr InstructionSet set = InstructionSet::PATH;                                               \
+        template <int K>                                                                                          \
+        ATTRIBUTES static void project(const GroupLayout &layout, int32_t g, int32_t blocks, double *y,           \
+                                       const MaxNormScratch &scratch)                                             \
+        {                                                                                                         \
+            projectBlocks<W, K>(layout, g, blocks,                                                                \
+                                [&](int32_t first, const auto &values)                                            \
+                                    __attribute__((always_inline)) {                                              \
+                                        projectBlock<W, K>(layout, first, values, y, scratch, set);               \
+                                    });                                                                           \
+        }                                                                                                         \
+    };
+
+CONETOOLS_MAX_NORM_PATH(sse2, __attribute__((noinline)), 2)
+CONETOOLS_MAX_NORM_PATH(avx2, __attribute__((target("avx2"), noinline)), 4)
+CONETOOLS_MAX_NORM_PATH(avx512, __attribute__((target("avx512f"), noinline)), 8)
+#undef CONETOOLS_MAX_NORM_PATH
+
+// The whole call on a path: runs of equal groups in blocks of its lanes,
+// every other group alone with the path's steps.
+template <typename Blocks>
+void projectCallOn(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
 {
-    projectBlocks<4, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<4, K>(layout, first, values, y, scratch, InstructionSet::avx2);
-    });
+    projectInBlocks<Blocks::lanes>(
+        layout, y,
+        [&](auto K, int32_t g, int32_t blocks) {
+            Blocks::template project<decltype(K)::value>(layout, g, blocks, y, scratch);
+        },
+        [&](int32_t g) { projectMaxNormGroupOn(Blocks::set, layout, g, y, scratch); });
 }
 
-template <int K>
-__attribute__((target("avx512f"), noinline)) void blockWithAvx512(const GroupLayout &layout, int32_t g,
-                                                                 int32_t blocks, double *y,
-                                                                 const MaxNormScratch &scratch)
-{
-    projectBlocks<8, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<8, K>(layout, first, values, y, scratch, InstructionSet::avx512);
-    });
-}
-
-template <int K>
-__attribute__((noinline)) void blockWithSse2(const GroupLayout &layout, int32_t g, int32_t blocks, double *y,
-                                             const MaxNormScratch &scratch)
-{
-    projectBlocks<2, K>(layout, g, blocks, [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-        projectBlock<2, K>(layout, first, values, y, scratch, InstructionSet::sse2);
-    });
-}
+// By InstructionSet. With AVX-512, eight lanes with their masks in mask
+// registers (kept as vectors, GCC takes 512-bit comparisons apart); with
+// SSE2, two lanes, which beat the scalar candidate search.
+void (*const calls[])(const GroupLayout &, double *, const MaxNormScratch &) = {
+    projectCallOn<sse2Blocks>, projectCallOn<avx2Blocks>, projectCallOn<avx512Blocks>};
 
 #endif
 
@@ -203,40 +216,12 @@ void detail::projectMaxNormGroupsOn(InstructionSet set, const GroupLayout &layou
                                     const MaxNormScratch &scratch)
 {
 #if CONETOOLS_LANES
-    const auto single = [&](int32_t g) { projectMaxNormGroupOn(set, layout, g, y, scratch); };
-    switch (set) {
-    // With AVX-512, eight lanes with their masks in mask registers (kept as
-    // vectors, GCC takes 512-bit comparisons apart); with SSE2, two lanes,
-    // which beat the scalar candidate search.
-    case detail::InstructionSet::avx512:
-        projectInBlocks<8>(
-            layout, y,
-            [&](auto K, int32_t g, int32_t blocks) {
-                blockWithAvx512<decltype(K)::value>(layout, g, blocks, y, scratch);
-            },
-            single);
-        return;
-    case detail::InstructionSet::avx2:
-        projectInBlocks<4>(
-            layout, y,
-            [&](auto K, int32_t g, int32_t blocks) {
-                blockWithAvx2<decltype(K)::value>(layout, g, blocks, y, scratch);
-            },
-            single);
-        return;
-    case detail::InstructionSet::sse2:
-        projectInBlocks<2>(
-            layout, y,
-            [&](auto K, int32_t g, int32_t blocks) {
-                blockWithSse2<decltype(K)::value>(layout, g, blocks, y, scratch);
-            },
-            single);
-        return;
-    }
-#endif
+    calls[static_cast<int>(set)](layout, y, scratch);
+#else
     projectGroups(layout, y, [&](const GroupLayout &l, int32_t g, double *out) {
         projectMaxNormGroupOn(set, l, g, out, scratch);
     });
+#endif
 }
 
 }  // namespace conetools
