@@ -12,19 +12,15 @@
 #include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/instruction_sets.h"
-#include "../common/lanes.h"
 #include "compaction.h"
 #include "gathered_group.h"
-#include "group_steps.h"
 #include "group_outcome.h"
-#include "lane_reduction.h"
+#include "group_steps.h"
 #include "level_search.h"
 #include "magnitude_heap.h"
 #include "magnitude_sort.h"
 #include "max_norm_candidates.h"
 #include "scratch_layout.h"
-
 
 namespace conetools {
 namespace detail {

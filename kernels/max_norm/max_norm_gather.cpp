@@ -2,13 +2,9 @@
 // the level search while they come in order; the members of a large group
 // that came out of order are read by the path's gather (group_steps.h).
 #include <math.h>
-#include <string.h>
 
-#include "../common/instruction_sets.h"
-#include "../common/lanes.h"
 #include "gathered_group.h"
 #include "group_steps.h"
-#include "lane_reduction.h"
 
 namespace conetools {
 namespace detail {
