@@ -142,16 +142,15 @@ bool narrowCandidates(const GroupSteps &steps, double t, double largest, double 
 // sort costs about as much as a sixteenth of them popped, so a search that
 // stops soon after the sort pays at most about twice what the heap costs.
 struct PopThenSortOrder {
-    double *values;     // the heap (unbuilt when pops is 0), then from `next` on the rest in order
+    double *values;     // the heap, then from `next` on the rest in order
     int32_t remaining;  // candidates not yet taken
     double nextBelow;
     double *spare;      // room for `remaining` values, for the sort
     int32_t popsLeft;   // pops before the sort; -1 once sorted
     int32_t next = 0;
 
-    // How many to pop before the sort: none when the search will read nearly
-    // all of them.
-    static int32_t popsBeforeSort(int32_t count, bool deep) { return deep ? 0 : 16 + count / 16; }
+    // How many to pop before the sort.
+    static int32_t popsBeforeSort(int32_t count) { return 16 + count / 16; }
 
     PopThenSortOrder(double *heap, int32_t count, double below, double *room, int32_t pops)
         : values(heap), remaining(count), nextBelow(below), spare(room), popsLeft(pops)
@@ -291,12 +290,17 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         sortFewCandidates(values, kept.count);
         SortedOrder order{values, 0, kept.count, kept.nextBelow};
         level = searchLevel(t, length, order);
+    } else if (deep) {
+        // A search that reads nearly all of them sorts them at once, then
+        // reads them four levels at a time.
+        if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
+            sortMagnitudesDescending(values, kept.count, values + kept.count);
+            searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level);
+        }
     } else if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
-        // A search that reads nearly all of them sorts them at once.
-        const int32_t pops = PopThenSortOrder::popsBeforeSort(kept.count, deep);
-        if (pops > 0)
-            buildMagnitudeHeap(values, kept.count);
-        PopThenSortOrder order(values, kept.count, kept.nextBelow, values + kept.count, pops);
+        buildMagnitudeHeap(values, kept.count);
+        PopThenSortOrder order(values, kept.count, kept.nextBelow, values + kept.count,
+                               PopThenSortOrder::popsBeforeSort(kept.count));
         level = searchLevel(t, length, order);
     }
     if (!level.found && !kept.everything)

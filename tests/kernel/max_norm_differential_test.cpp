@@ -58,7 +58,7 @@ GeneratedGroup generate(std::mt19937_64 &random)
     std::uniform_int_distribution<int> sizeChoice(0, 3);
     const int sizes[] = {1, 2, 17, 3000};
     const int32_t n = std::uniform_int_distribution<int32_t>(1, sizes[sizeChoice(random)])(random);
-    std::uniform_int_distribution<int> style(0, 7);
+    std::uniform_int_distribution<int> style(0, 8);
     std::normal_distribution<double> normal;
     const int valueStyle = style(random);
     std::vector<double> palette = {0.0, -0.0, 1.0, -1.0, 2.5, 3.0, -3.0, 1e-300, 1e300, HUGE_VAL, -HUGE_VAL};
@@ -77,7 +77,10 @@ GeneratedGroup generate(std::mt19937_64 &random)
             value = random() % 2 == 0 ? 1 + 0.001 * normal(random)
                                       : 1 + static_cast<double>(random() % 1000000) * 0x1p-52;
             break;
-        default: value = (i % 7 == 0 ? -1 : 1) * std::ldexp(1.0, static_cast<int>(i % 60) - 30); break;
+        case 7: value = (i % 7 == 0 ? -1 : 1) * std::ldexp(1.0, static_cast<int>(i % 60) - 30); break;
+        default:  // as near a converged level: all clipped again, the search reads nearly all
+            value = (random() % 2 == 0 ? -1 : 1) * (1 + 0.001 * std::fabs(normal(random)));
+            break;
         }
         group.x.push_back(value);
     }

@@ -207,8 +207,9 @@ TEST(MaxNormSort, LopsidedInputsFitASmallStack)
 }
 
 // The linear sort of magnitudes against a comparison sort, bit for bit: the
-// extremes of the range, ties, and values that differ only in one byte
-// (which decides one pass, while the passes over shared bytes are skipped).
+// extremes of the range, ties, values that differ only in one byte (which
+// decides one pass, while the passes over shared bytes are skipped), and
+// values that share the key's bits, alone or in long runs.
 TEST(MaxNormSort, MagnitudesSortByTheirBits)
 {
     std::mt19937_64 random(17);
@@ -230,6 +231,30 @@ TEST(MaxNormSort, MagnitudesSortByTheirBits)
     }
     cases.push_back(mixed);
     cases.push_back(std::vector<double>(mixed.begin(), mixed.begin() + 63));  // sorted by insertion
+    // Nearly equal, as near a converged level: the key's bits tell them apart.
+    std::normal_distribution<double> normal;
+    std::vector<double> nearlyEqual;
+    for (int i = 0; i < 1000; ++i)
+        nearlyEqual.push_back(1 + 0.001 * std::fabs(normal(random)));
+    cases.push_back(nearlyEqual);
+    // Pairs an ulp apart, which share their key: put in order after it.
+    std::vector<double> pairs;
+    for (int i = 0; i < 100; ++i) {
+        const double value = 1 + static_cast<double>(random() % 100) * 0x1p-20;
+        pairs.push_back(value);
+        pairs.push_back(std::nextafter(value, 2.0));
+    }
+    cases.push_back(pairs);
+    // Clusters far apart, so that each shares one key: the long ones are
+    // sorted on their own, the short ones by insertion; the long one comes
+    // first, so that the ties run out of their budget there.
+    std::vector<double> clusters = {DBL_MAX, 0.0};
+    const int clusterSizes[] = {600, 40, 20, 3};
+    for (int cluster = 0; cluster < 4; ++cluster)
+        for (int i = 0; i < clusterSizes[cluster]; ++i)
+            clusters.push_back(std::ldexp(nearlyEqual[static_cast<size_t>(i)], -10 * cluster));
+    std::shuffle(clusters.begin(), clusters.end(), random);
+    cases.push_back(clusters);
     for (const std::vector<double> &input : cases) {
         std::vector<double> values = input, spare(input.size()), expected = input;
         std::sort(expected.begin(), expected.end(), std::greater<double>());
