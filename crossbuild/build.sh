@@ -56,8 +56,11 @@ matlab=$(realpath -m "$4")
 mkdir -p "$out/linux32" "$out/win32" "$out/macos" "$out/linux64" "$out/win64" "$dist" "$matlab"
 c_flags="$numeric -Wall -Wextra -fno-asynchronous-unwind-tables -I$src/$(manifest INCLUDE_DIR)"
 # The 32-bit modules link only the host's libraries (and the maths library),
-# no C library, so the kernels copy without memcpy (CONETOOLS_NO_C_LIBRARY).
+# no C library, so the kernels copy without memcpy (CONETOOLS_NO_C_LIBRARY),
+# and GCC keeps loops that clear or copy as loops (no_calls), not calls to
+# memset or memcpy.
 module_flags="$c_flags -std=c++17 -fno-exceptions -fno-rtti -DCONETOOLS_NO_C_LIBRARY"
+no_calls="-fno-tree-loop-distribute-patterns"
 runner_sources="$src/tests/runner/case_runner.cpp $src/tests/support/case_table.cpp $src/tests/support/standin_inputs.cpp $src/tests/support/entry_call.cpp"
 standin=$src/tests/standin
 
@@ -72,7 +75,7 @@ linux_module() {  # name
   extra=$(manifest "$1_LEGACY_LIBS" | sed 's/[^ ][^ ]*/-l&/g')
   # Linked with the C driver so that no C++ runtime library is needed.
   gcc -m32 -fPIC $c_flags -c "$src/crossbuild/mexversion.c" -o mexversion.o
-  gcc -m32 -fPIC $module_flags $(module_sources "$name") mexversion.o \
+  gcc -m32 -fPIC $module_flags $no_calls $(module_sources "$name") mexversion.o \
       -shared -o "$name.mexglx" -Wl,--version-script="$src/crossbuild/mex.map" \
       -Wl,--no-as-needed -L. -lmx -lmex -lmat $extra -Wl,--as-needed
 }
@@ -102,7 +105,7 @@ windows_module() {  # name
   local name=$1
   # No C runtime: our own DLL entry, and nothing but the host's libraries.
   i686-w64-mingw32-gcc $c_flags -c "$src/crossbuild/dll_entry.c" -o dll_entry.o
-  $mingw $module_flags -fno-tree-loop-distribute-patterns -fno-stack-protector \
+  $mingw $module_flags $no_calls -fno-stack-protector \
       -shared -nostdlib -o "$name.mexw32" $(module_sources "$name") dll_entry.o \
       "$src/crossbuild/module.def" -Wl,--entry,_moduleEntry@12 -Wl,--enable-stdcall-fixup \
       -L. -lmx -lmex -lgcc
