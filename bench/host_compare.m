@@ -61,6 +61,8 @@ function [x, groupStart, groupMembers] = groups_of(G, k, values)
   switch values
     case 'random', x = [randn(n, 1); randn(G, 1)];
     case 'equal', x = [ones(n, 1); zeros(G, 1)];
+    % As near a converged level: nearly every member clipped again.
+    case 'nearly', x = [sign(randn(n, 1)) .* (1 + 0.001 * abs(randn(n, 1))); zeros(G, 1)];
   end
   groupStart = int32((0:G)' * k);
   groupMembers = int32(randperm(n)' - 1);
@@ -68,9 +70,14 @@ function [x, groupStart, groupMembers] = groups_of(G, k, values)
 end
 
 layouts = {10000, 10, 'random', '10,000 groups of 10'; 100, 1000, 'random', '100 groups of 1,000';
-           1, 100000, 'equal', 'one group of 100,000 equal'};
+           1, 100000, 'equal', 'one group of 100,000 equal';
+           1000, 100, 'nearly', '1,000 groups of 100 nearly equal';
+           100, 1000, 'nearly', '100 groups of 1,000 nearly equal';
+           10, 10000, 'nearly', '10 groups of 10,000 nearly equal'};
 for name = {'boxclamp', 'ballshrink'}
   for l = 1:rows(layouts)
+    % Nearly equal magnitudes decide nothing for ballshrink.
+    if strcmp(name{1}, 'ballshrink') && strcmp(layouts{l, 3}, 'nearly'), continue; end
     [x, groupStart, groupMembers] = groups_of(layouts{l, 1:3});
     [tm, tf] = against_floor(str2func(name{1}), x, groupStart, groupMembers);
     printf('%-52s %12.2fx floor (%.3g ms against %.3g ms)\n', ...

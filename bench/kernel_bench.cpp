@@ -26,8 +26,9 @@ namespace {
 
 using namespace conetools;
 
-// nearlyEqualValues: 1 + 0.001 |N(0, 1)| with bounds 0, so that nearly
-// every member is clipped and no threshold drops a candidate.
+// nearlyEqualValues: 1 + 0.001 |N(0, 1)|, random signs, with bounds 0, as
+// near a converged level: nearly every member is clipped again, and no
+// threshold drops a candidate.
 enum Values { randomValues = 0, equalValues = 1, sortedValues = 2, nearlyEqualValues = 3 };
 
 // G groups of k members each over n = G * k shuffled variables.
@@ -46,7 +47,7 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
     const int32_t n = G * k;
     for (int32_t i = 0; i < n; ++i)
         problem.x.push_back(values == randomValues        ? normal(random)
-                            : values == nearlyEqualValues ? 1 + 0.001 * std::fabs(normal(random))
+                            : values == nearlyEqualValues ? (random() % 2 == 0 ? -1 : 1) * (1 + 0.001 * std::fabs(normal(random)))
                             : values == equalValues       ? 1.0
                                                           : n - i);
     for (int32_t g = 0; g < G; ++g)
@@ -387,7 +388,10 @@ BENCHMARK(BM_BallshrinkLanes)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1
 // the same counters).
 BENCHMARK(BM_PairedBoxclamp)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})
-    ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}})->Apply(withLeast);
+    ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}})
+    ->ArgsProduct({{1000}, {100}, {nearlyEqualValues}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {1000}, {nearlyEqualValues}, {0, 1, 2}})
+    ->ArgsProduct({{10}, {10000}, {nearlyEqualValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairedBallshrink)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000)->Apply(withLeast);
