@@ -42,6 +42,14 @@ constexpr double sumErrorPerTerm = 0x1p-50;
 // group that keeps dropping after that is left to the heap.
 constexpr int narrowingRounds = 4;
 
+// Candidates left after the narrowing beyond this many are sorted at once:
+// the narrowing drops most of those past a level that lies among the first
+// few, so that many left usually mean a level deep among them (magnitudes
+// near a level they were clipped to, say), which a heap would pop one at a
+// time. Where the level lies early after all, the sort costs a few times
+// what building the heap would, in time linear in their count.
+constexpr int32_t sortAbove = 256;
+
 static_assert(networkSize == 16, "sortFewCandidates below is written for 16 places");
 
 // A little below a level estimate, so that a magnitude equal to the true
@@ -137,10 +145,10 @@ bool narrowCandidates(const GroupSteps &steps, double t, double largest, double 
 
 // Candidates popped from a heap, then the largest magnitude left out. A pop
 // waits on each level of the heap in turn, which adds up when the level lies
-// deep among many candidates (large groups of nearly equal magnitudes, say):
-// after `pops` pops the rest are sorted in one go and read in order. The
-// sort costs about as much as a sixteenth of them popped, so a search that
-// stops soon after the sort pays at most about twice what the heap costs.
+// deep among the candidates: after `pops` pops the rest are sorted in one
+// go and read in order. The sort costs about as much as a sixteenth of them
+// popped, so a search that stops soon after the sort pays at most about
+// twice what the heap costs.
 struct PopThenSortOrder {
     double *values;     // the heap, then from `next` on the rest in order
     int32_t remaining;  // candidates not yet taken
@@ -290,9 +298,9 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         sortFewCandidates(values, kept.count);
         SortedOrder order{values, 0, kept.count, kept.nextBelow};
         level = searchLevel(t, length, order);
-    } else if (deep) {
-        // A search that reads nearly all of them sorts them at once, then
-        // reads them four levels at a time.
+    } else if (deep || kept.count > sortAbove) {
+        // A search that reads nearly all of them, or deep into many, sorts
+        // them at once, then reads them four levels at a time.
         if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
             sortMagnitudesDescending(values, kept.count, values + kept.count);
             searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level);
