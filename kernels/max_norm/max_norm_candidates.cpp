@@ -302,7 +302,9 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         // A search that reads nearly all of them, or deep into many, sorts
         // them at once, then reads them four levels at a time.
         if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
-            sortMagnitudesDescending(values, kept.count, values + kept.count);
+            // The appended 0, last when everything was kept, stays last: the
+            // sort's keys then span only the magnitudes' own bits.
+            sortMagnitudesDescending(values, kept.everything ? kept.count - 1 : kept.count, values + kept.count);
             searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level);
         }
     } else if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
