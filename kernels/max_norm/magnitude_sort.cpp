@@ -5,14 +5,14 @@
 //
 // Only the top bits of that distance are sorted on: enough that values of
 // equal key are rare for any spread of magnitudes, and few enough for two
-// or three byte passes, where sorting on all the bits below the shared ones
-// would take six for magnitudes that differ by a thousandth (those near a
-// converged level). Values of equal key are left in no order among
-// themselves and put in order afterwards: by moving them into place, which
-// costs a comparison per value when such ties are few, or, when they are
-// many (a spread so wide that most values share the top key bits), by
-// sorting each run of equal key on its own, whose distances span fewer bits
-// than the whole's by at least the key's width.
+// passes (three beyond 1,024 values), where sorting a byte at a time on all
+// the bits below the shared ones would take six for magnitudes that differ
+// by a thousandth (those near a converged level). Values of equal key are
+// left in no order among themselves and put in order afterwards: by moving
+// them into place, which costs a comparison per value when such ties are
+// few, or, when they are many (a spread so wide that most values share the
+// top key bits), by sorting each run of equal key on its own, whose
+// distances span fewer bits than the whole's by at least the key's width.
 // Fewer than 64 values are sorted by insertion instead.
 #include "magnitude_sort.h"
 
@@ -23,8 +23,7 @@ namespace detail {
 
 namespace {
 
-constexpr int digitBits = 8;
-constexpr int buckets = 1 << digitBits;
+constexpr int maxDigitBits = 8;
 constexpr int maxDigits = 3;
 
 // The key's width, as bits beyond those that number the values: 2^6 places
@@ -85,14 +84,20 @@ struct KeyOf {
     uint32_t operator()(double value) const { return static_cast<uint32_t>((highest - bitsOf(value)) >> shift); }
 };
 
+template <int digitBits>
 inline uint32_t digitOf(uint32_t key, int d)
 {
-    return (key >> (d * digitBits)) & (buckets - 1);
+    return (key >> (d * digitBits)) & ((1u << digitBits) - 1);
 }
 
-// Sorts values by key, least significant byte first, stable; spare is room.
+// Sorts values by key, least significant digit first, stable; spare is
+// room. Digits of fewer bits have fewer counts to clear and sum, which is
+// most of the cost for a hundred values; the width is fixed here, so that
+// each digit is a constant shift and mask.
+template <int digitBits>
 void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf, int digits)
 {
+    constexpr int buckets = 1 << digitBits;
     // How many values have each digit, for every digit at once. Two sets of
     // counts, for alternate values, so that a run of one digit does not wait
     // on each count's last store.
@@ -105,14 +110,14 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf,
     for (; i + 1 < count; i += 2) {
         const uint32_t key = keyOf(values[i]), keyOdd = keyOf(values[i + 1]);
         for (int d = 0; d < digits; ++d) {
-            ++counts[d][digitOf(key, d)];
-            ++countsOdd[d][digitOf(keyOdd, d)];
+            ++counts[d][digitOf<digitBits>(key, d)];
+            ++countsOdd[d][digitOf<digitBits>(keyOdd, d)];
         }
     }
     if (i < count) {
         const uint32_t key = keyOf(values[i]);
         for (int d = 0; d < digits; ++d)
-            ++counts[d][digitOf(key, d)];
+            ++counts[d][digitOf<digitBits>(key, d)];
     }
 
     const uint32_t firstKey = keyOf(values[0]);
@@ -121,7 +126,7 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf,
     for (int d = 0; d < digits; ++d) {
         uint32_t *places = counts[d];
         // A digit that every value shares leaves the order as it is.
-        const uint32_t firstDigit = digitOf(firstKey, d);
+        const uint32_t firstDigit = digitOf<digitBits>(firstKey, d);
         if (places[firstDigit] + countsOdd[d][firstDigit] == static_cast<uint32_t>(count))
             continue;
         uint32_t next = 0;
@@ -133,7 +138,7 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf,
         // Stable: values with equal digits keep the order of the pass before.
         for (int32_t j = 0; j < count; ++j) {
             const double value = source[j];
-            target[places[digitOf(keyOf(value), d)]++] = value;
+            target[places[digitOf<digitBits>(keyOf(value), d)]++] = value;
         }
         double *sorted = target;
         target = source;
@@ -182,19 +187,25 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare)
     int countBits = 0;
     while ((int32_t(1) << countBits) < count)
         ++countBits;
-    int digits = (countBits + spareKeyBits + digitBits - 1) / digitBits;
-    if (digits > maxDigits)
-        digits = maxDigits;
+    // Two digits of seven bits for up to 256 values, of eight for up to
+    // 1,024, else three bytes.
+    const int wanted = countBits + spareKeyBits;
+    const int digitBits = wanted <= 14 ? 7 : 8;
+    const int digits = wanted <= 2 * maxDigitBits ? 2 : maxDigits;
     const int keyBits = digits * digitBits;
     const KeyOf keyOf{highest, spreadBits > keyBits ? spreadBits - keyBits : 0};
-    sortByKey(values, count, spare, keyOf, digits);
+    if (digitBits == 7)
+        sortByKey<7>(values, count, spare, keyOf, digits);
+    else
+        sortByKey<8>(values, count, spare, keyOf, digits);
     // With no bits below the key, equal keys are equal values.
     if (keyOf.shift == 0 || orderEqualKeys(values, count, static_cast<int64_t>(placesPerValue) * count))
         return;
 
     // Many ties: each run of equal key, sorted on its own. Its values'
     // distances span fewer than 2^shift, so a run's own sort finds a
-    // smaller shift, by at least keyBits: the depth is at most 64 / 16.
+    // smaller shift, by at least its own key's 14 bits or more: the depth
+    // is at most five.
     int32_t start = 0;
     uint32_t runKey = keyOf(values[0]);
     for (int32_t i = 1; i <= count; ++i) {
