@@ -5,6 +5,7 @@
 
 #include "group_steps.h"
 
+#include "bitonic_sort.h"
 #include "compaction.h"
 #include "gathered_group.h"
 #include "group_outcome.h"
@@ -65,6 +66,11 @@ CONETOOLS_GROUP_STEPS(Avx512, __attribute__((target("avx512f"))), 8)
 CONETOOLS_GROUP_STEPS(Avx2, __attribute__((target("avx2"))), 4)
 #undef CONETOOLS_GROUP_STEPS
 
+__attribute__((target("avx512f"))) void sortFewAvx512(double *values, int32_t count)
+{
+    sortBitonic(values, count);
+}
+
 void keepAboveSse2(const double *source, int32_t n, double threshold, double *target, int32_t &count,
                    KeptSummary &kept)
 {
@@ -79,9 +85,9 @@ void clampSse2(const GroupLayout &layout, int32_t g, double *y, const double *me
 // By InstructionSet. With SSE2 the members are read one at a time: two
 // lanes gain nothing over the scalar pass's four running maxima and sums.
 const GroupSteps steps[] = {
-    {gatherRestInOrder, keepAboveSse2, clampSse2},
-    {gatherRestAvx2, keepAboveAvx2, clampAvx2},
-    {gatherRestAvx512, keepAboveAvx512, clampAvx512},
+    {gatherRestInOrder, keepAboveSse2, clampSse2, nullptr},
+    {gatherRestAvx2, keepAboveAvx2, clampAvx2, nullptr},
+    {gatherRestAvx512, keepAboveAvx512, clampAvx512, sortFewAvx512},
 };
 
 #else
@@ -92,7 +98,7 @@ void clampInOrder(const GroupLayout &layout, int32_t g, double *y, const double 
     y[layout.n + g] = c;
 }
 
-const GroupSteps steps[] = {{gatherRestInOrder, keepAbove, clampInOrder}};
+const GroupSteps steps[] = {{gatherRestInOrder, keepAbove, clampInOrder, nullptr}};
 
 #endif
 

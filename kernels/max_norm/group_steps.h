@@ -28,6 +28,11 @@ struct GroupSteps {
     // Clamps group g's members to [-c, c] and sets its bound to c: a clip
     // whose cutoff exceeds c (8 in the argument of max_norm_rule.h).
     void (*clamp)(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c);
+    // Sorts values[0 .. count-1], 64 < count <= 128 magnitudes without NaN,
+    // into non-increasing order, using values up to place 128 as room
+    // (bitonic_sort.h); null on a path without such a form, which leaves
+    // them to sortMagnitudesDescending.
+    void (*sortFew)(double *values, int32_t count);
 };
 
 // The steps of a path the processor supports.

@@ -302,9 +302,15 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         // A search that reads nearly all of them, or deep into many, sorts
         // them at once, then reads them four levels at a time.
         if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
-            // The appended 0, last when everything was kept, stays last: the
-            // sort's keys then span only the magnitudes' own bits.
-            sortMagnitudesDescending(values, kept.everything ? kept.count - 1 : kept.count, values + kept.count);
+            // A path's network, where it has one, for up to 128: the
+            // magnitudes array holds at least 2 (k + 1) + 16 > 128 doubles
+            // once there are more than 64. Otherwise the radix sort, with
+            // the appended 0, last when everything was kept, left last: its
+            // keys then span only the magnitudes' own bits.
+            if (steps.sortFew != nullptr && kept.count > 64 && kept.count <= 128)
+                steps.sortFew(values, kept.count);
+            else
+                sortMagnitudesDescending(values, kept.everything ? kept.count - 1 : kept.count, values + kept.count);
             searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level);
         }
     } else if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {

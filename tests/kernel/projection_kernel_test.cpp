@@ -13,6 +13,7 @@
 
 #include "../../kernels/max_norm/magnitude_sort.h"
 #include "../../kernels/max_norm/documented_sort.h"
+#include "../../kernels/max_norm/group_steps.h"
 #include "../../kernels/max_norm/level_search.h"
 #include "../support/case_table.h"
 #include "../support/max_norm_work.h"
@@ -204,6 +205,43 @@ TEST(MaxNormSort, LopsidedInputsFitASmallStack)
     pthread_join(thread, &result);
     pthread_attr_destroy(&attributes);
     EXPECT_NE(result, nullptr);
+}
+
+// The network of a path that has one, for 65 to 128 magnitudes, against a
+// comparison sort, bit for bit: ties, zeros, the extremes of the range, and
+// counts that fill a register or leave places of the last one empty.
+TEST(MaxNormSort, FewMagnitudesSortInRegisters)
+{
+    std::mt19937_64 random(18);
+    const std::vector<double> extremes = {0.0, 4.9e-324, DBL_MIN, 1.0, std::nextafter(1.0, 2.0), DBL_MAX, HUGE_VAL};
+    int sorted = 0;
+    for (detail::InstructionSet set : {detail::InstructionSet::sse2, detail::InstructionSet::avx2,
+                                       detail::InstructionSet::avx512}) {
+        if (!detail::supported(set) || detail::groupSteps(set).sortFew == nullptr)
+            continue;
+        for (int32_t count : {65, 72, 100, 127, 128}) {
+            for (int style = 0; style < 3; ++style) {
+                std::vector<double> values(128);  // the room sortFew may use
+                for (int32_t i = 0; i < count; ++i)
+                    values[static_cast<size_t>(i)] = style == 0 ? extremes[random() % extremes.size()]
+                                                     : style == 1 ? static_cast<double>(random() % 5)
+                                                                  : std::ldexp(1.0 + static_cast<double>(random() % 1000) * 1e-3,
+                                                                               static_cast<int>(random() % 9) - 4);
+                std::vector<double> expected(values.begin(), values.begin() + count);
+                std::sort(expected.begin(), expected.end(), std::greater<double>());
+                detail::groupSteps(set).sortFew(values.data(), count);
+                for (int32_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(bitsOf(values[static_cast<size_t>(i)]), bitsOf(expected[static_cast<size_t>(i)]))
+                        << "index " << i << " of " << count << ", style " << style;
+                }
+                ++sorted;
+            }
+        }
+    }
+    // A processor with AVX-512 sorts here; the emulated AVX-512 PC runs
+    // this test on every machine.
+    if (detail::supported(detail::InstructionSet::avx512))
+        EXPECT_EQ(sorted, 15);
 }
 
 // The linear sort of magnitudes against a comparison sort, bit for bit: the
