@@ -240,8 +240,9 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
     }
     // A processor with AVX-512 sorts here; the emulated AVX-512 PC runs
     // this test on every machine.
-    if (detail::supported(detail::InstructionSet::avx512))
+    if (detail::supported(detail::InstructionSet::avx512)) {
         EXPECT_EQ(sorted, 15);
+    }
 }
 
 // The linear sort of magnitudes against a comparison sort, bit for bit: the
