@@ -42,17 +42,24 @@ constexpr int32_t placesPerValue = 2;
 // Runs of equal key up to this long are put in order by insertion.
 constexpr int32_t insertRunsUpTo = 32;
 
-// Insertion sort, for few values: each moves down past the smaller ones
-// before it.
-void sortByInsertion(double *values, int32_t count)
+// Insertion sort: each value moves down past the smaller ones before it,
+// while the places moved in all stay within budget. True when it put them
+// all in order.
+bool sortByInsertion(double *values, int32_t count, int64_t budget = INT64_MAX)
 {
     for (int32_t i = 1; i < count; ++i) {
         const double value = values[i];
+        if (!(values[i - 1] < value))
+            continue;
         int32_t j = i;
         for (; j > 0 && values[j - 1] < value; --j)
             values[j] = values[j - 1];
         values[j] = value;
+        budget -= i - j;
+        if (budget < 0)
+            return false;
     }
+    return true;
 }
 
 // The smallest and largest bits of values[0 .. count-1], in two chains so
@@ -149,28 +156,6 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf,
             values[j] = source[j];
 }
 
-// Moves each value of values[0 .. count-1], in order by key, down past the
-// smaller ones before it, while the moves stay within budget. A smaller
-// value before it has the same key, so nothing moves past a value of
-// another key, and the values stay in order by key even when it stops.
-// True when it put them all in order.
-bool orderEqualKeys(double *values, int32_t count, int64_t budget)
-{
-    for (int32_t i = 1; i < count; ++i) {
-        const double value = values[i];
-        if (!(values[i - 1] < value))
-            continue;
-        int32_t j = i;
-        for (; j > 0 && values[j - 1] < value; --j)
-            values[j] = values[j - 1];
-        values[j] = value;
-        budget -= i - j;
-        if (budget < 0)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void sortMagnitudesDescending(double *values, int32_t count, double *spare)
@@ -198,8 +183,11 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare)
         sortByKey<7>(values, count, spare, keyOf, digits);
     else
         sortByKey<8>(values, count, spare, keyOf, digits);
-    // With no bits below the key, equal keys are equal values.
-    if (keyOf.shift == 0 || orderEqualKeys(values, count, static_cast<int64_t>(placesPerValue) * count))
+    // With no bits below the key, equal keys are equal values. Otherwise
+    // values of equal key are put in order by insertion, within a budget: a
+    // smaller value before one has the same key, so nothing moves past a
+    // value of another key, and they stay in order by key if it stops.
+    if (keyOf.shift == 0 || sortByInsertion(values, count, static_cast<int64_t>(placesPerValue) * count))
         return;
 
     // Many ties: each run of equal key, sorted on its own. Its values'
