@@ -4,7 +4,7 @@
 // hundred values spends most of its time clearing and summing its counts.
 // Magnitudes hold no NaN, so a maximum and a minimum give the same bits in
 // any order, and equal magnitudes may end in any order (2 in the argument
-// of max_norm_rule.h). Only for the AVX-512 path (group_steps.cpp).
+// of max_norm_rule.h). Only for the AVX-512 path (max_norm_paths.cpp).
 #ifndef CONETOOLS_BITONIC_SORT_H
 #define CONETOOLS_BITONIC_SORT_H
 

@@ -1,7 +1,7 @@
 // The compaction of the max-norm candidate search: the magnitudes of a
 // run of values that exceed a threshold appended in their order, with what
 // the search needs to know of those kept and those left out. The scalar
-// form, and the form of W lanes that the paths instantiate (group_steps.cpp).
+// form, and the form of W lanes that the paths instantiate (max_norm_paths.cpp).
 #ifndef CONETOOLS_COMPACTION_H
 #define CONETOOLS_COMPACTION_H
 

@@ -7,7 +7,7 @@
 // LevelSearch holds the running state; searchLevel and searchIfInOrder
 // (max_norm_candidates.cpp) step it over magnitudes from their own source.
 // The search while gathering (gatherGroup, max_norm_gather.cpp) takes the
-// same steps with the state in locals, and the lanes (max_norm_lanes.cpp)
+// same steps with the state in locals, and the lanes (block_projection.h)
 // in vector form, one group per lane; all test levels with levelPasses and
 // fourLevelsFail.
 #ifndef CONETOOLS_LEVEL_SEARCH_H

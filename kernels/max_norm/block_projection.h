@@ -1,29 +1,28 @@
-// All groups of a boxclamp call, several side by side: consecutive groups of
-// equal size (up to laneGroupLimit members) go into one vector register per
-// member position, a group per lane, 2 at once (SSE2), 4 (AVX2) or 8
-// (AVX-512). Each lane runs the level search itself, its magnitudes sorted
-// by a fixed network (9 and 2 in the argument of max_norm_rule.h). Lanes are
-// written back in group order. A block with a group outside the cone with a
-// NaN magnitude takes the scalar rule group by group (6). Other groups take
-// the scalar rule.
+// A block of boxclamp's groups side by side: W consecutive groups of equal
+// size K (up to laneGroupLimit members) in vector registers, one member
+// position per register and a group per lane. Each lane runs the level
+// search itself, its magnitudes sorted by a fixed network (9 and 2 in the
+// argument of max_norm_rule.h). Lanes are written back in group order. A
+// block with a group outside the cone with a NaN magnitude takes the scalar
+// rule group by group (6). max_norm_paths.cpp instantiates it per path.
+#ifndef CONETOOLS_BLOCK_PROJECTION_H
+#define CONETOOLS_BLOCK_PROJECTION_H
+
 #include <math.h>
 #include <string.h>
 
 #include "conetools/max_norm_rule.h"
-#include "../common/double_selections.h"
 #include "conetools/project_groups.h"
+#include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
 #include "../common/lane_masks.h"
 #include "../common/lanes.h"
 #include "max_norm_on_path.h"
 
-namespace conetools {
-
-namespace {
-
 #if CONETOOLS_LANES
 
-using namespace detail;
+namespace conetools {
+namespace detail {
 
 // Puts the larger of each lane's pair first: first > second ? first : second
 // and the other, one maximum and one minimum (equal values in any order).
@@ -35,12 +34,6 @@ __attribute__((always_inline)) inline void orderLanes(Vector &first, Vector &sec
     keepSmaller(second, first);
     first = high;
 }
-
-// Every lane function is inlined into the function of its width, so no
-// vector crosses a call; GCC still notes that a 256-bit vector returned
-// without AVX would pass otherwise, where it instantiates the kernels at the
-// end of this file, so the note is off from here on.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 struct Comparator {
     int first, second;
@@ -70,7 +63,7 @@ struct MergeNetwork {
 };
 
 template <int K>
-constexpr MergeNetwork<K> mergeNetwork{};
+inline constexpr MergeNetwork<K> mergeNetwork{};
 
 // Sorts values[0 .. K-1] of every lane into non-increasing order; each pair
 // is fixed at compile time. No value is NaN in a lane whose order is used.
@@ -161,67 +154,9 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     writeLanes(layout, g, results, bound, y);
 }
 
-// A path's blocks: W lanes, one function for each group size K, compiled
-// with the path's instructions (ATTRIBUTES).
-#define CONETOOLS_MAX_NORM_PATH(PATH, ATTRIBUTES, W)                                                               \
-    struct PATH##Blocks {                                                                                         \
-        static constexpr int lanes = W;                                                                           \
-        static constexpr InstructionSet set = InstructionSet::PATH;                                               \
-        template <int K>                                                                                          \
-        ATTRIBUTES static void project(const GroupLayout &layout, int32_t g, int32_t blocks, double *y,           \
-                                       const MaxNormScratch &scratch)                                             \
-        {                                                                                                         \
-            projectBlocks<W, K>(layout, g, blocks,                                                                \
-                                [&](int32_t first, const auto &values)                                            \
-                                    __attribute__((always_inline)) {                                              \
-                                        projectBlock<W, K>(layout, first, values, y, scratch, set);               \
-                                    });                                                                           \
-        }                                                                                                         \
-    };
-
-CONETOOLS_MAX_NORM_PATH(sse2, __attribute__((noinline)), 2)
-CONETOOLS_MAX_NORM_PATH(avx2, __attribute__((target("avx2"), noinline)), 4)
-CONETOOLS_MAX_NORM_PATH(avx512, __attribute__((target("avx512f"), noinline)), 8)
-#undef CONETOOLS_MAX_NORM_PATH
-
-// The whole call on a path: runs of equal groups in blocks of its lanes,
-// every other group alone with the path's steps.
-template <typename Blocks>
-void projectCallOn(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
-{
-    projectInBlocks<Blocks::lanes>(
-        layout, y,
-        [&](auto K, int32_t g, int32_t blocks) {
-            Blocks::template project<decltype(K)::value>(layout, g, blocks, y, scratch);
-        },
-        [&](int32_t g) { projectMaxNormGroupOn(Blocks::set, layout, g, y, scratch); });
-}
-
-// By InstructionSet. With AVX-512, eight lanes with their masks in mask
-// registers (kept as vectors, GCC takes 512-bit comparisons apart); with
-// SSE2, two lanes, which beat the scalar candidate search.
-void (*const calls[])(const GroupLayout &, double *, const MaxNormScratch &) = {
-    projectCallOn<sse2Blocks>, projectCallOn<avx2Blocks>, projectCallOn<avx512Blocks>};
-
-#endif
-
-}  // namespace
-
-void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
-{
-    detail::projectMaxNormGroupsOn(detail::widestInstructionSet(), layout, y, scratch);
-}
-
-void detail::projectMaxNormGroupsOn(InstructionSet set, const GroupLayout &layout, double *y,
-                                    const MaxNormScratch &scratch)
-{
-#if CONETOOLS_LANES
-    calls[static_cast<int>(set)](layout, y, scratch);
-#else
-    projectGroups(layout, y, [&](const GroupLayout &l, int32_t g, double *out) {
-        projectMaxNormGroupOn(set, l, g, out, scratch);
-    });
-#endif
-}
-
+}  // namespace detail
 }  // namespace conetools
+
+#endif
+
+#endif

@@ -1,0 +1,183 @@
+// boxclamp on each instruction-set path, all compiled here and listed in one
+// table: the whole call (consecutive groups of equal size in blocks of the
+// path's lanes, block_projection.h; every other group alone) and the steps of
+// one group that have wide forms (group_steps.h), which the group's rule,
+// the candidate search and the reference take from the same row. Nowhere
+// else is a path's code compiled for its target or chosen.
+//
+// The lane forms are inlined into the functions of their width, so no vector
+// crosses a call; GCC's note that a 256-bit vector returned without AVX
+// would pass otherwise is off.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "conetools/max_norm_rule.h"
+#include "conetools/project_groups.h"
+#include "../common/instruction_sets.h"
+#include "bitonic_sort.h"
+#include "block_projection.h"
+#include "compaction.h"
+#include "gathered_group.h"
+#include "group_outcome.h"
+#include "group_steps.h"
+#include "max_norm_on_path.h"
+
+namespace conetools {
+namespace detail {
+
+namespace {
+
+// A path: its whole call, and its steps for one group.
+struct MaxNormPath {
+    void (*call)(const GroupLayout &layout, double *y, const MaxNormScratch &scratch);
+    GroupSteps steps;
+};
+
+void gatherRestInOrder(const double *x, const int32_t *members, int32_t first, double *memberValues,
+                       GatheredGroup &group)
+{
+    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sumEstimate, group.laneLargestSum);
+}
+
+#if CONETOOLS_LANES
+
+// Each step of W lanes; the members a register does not fill go one at a
+// time.
+template <int W>
+__attribute__((always_inline)) inline void gatherRestInLanes(const double *x, const int32_t *members, int32_t first,
+                                                             double *memberValues, GatheredGroup &group)
+{
+    first = gatherInLanes<W>(x, members, first, memberValues, group);
+    double tailLargestSum;  // the lanes' bound is kept
+    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sumEstimate, tailLargestSum);
+}
+
+template <int W>
+__attribute__((always_inline)) inline void clampWithLanes(const GroupLayout &layout, int32_t g, double *y,
+                                                          const double *memberValues, double c)
+{
+    const int32_t first = clampInLanes<W>(layout, g, y, memberValues, c);
+    clampMembers(layout, g, first, y, memberValues, c);
+    y[layout.n + g] = c;
+}
+
+// The whole call on a path: runs of equal groups in blocks of its lanes,
+// every other group alone with the path's steps.
+template <typename Path>
+void projectCallOn(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
+{
+    projectInBlocks<Path::lanes>(
+        layout, y,
+        [&](auto K, int32_t g, int32_t blocks) {
+            Path::template project<decltype(K)::value>(layout, g, blocks, y, scratch);
+        },
+        [&](int32_t g) { projectMaxNormGroupOn(Path::set, layout, g, y, scratch); });
+}
+
+// Stamps a path's code, compiled with the instructions its ATTRIBUTES give:
+// its blocks of W lanes, one function for each group size K, and its steps
+// for one group, of G lanes. Each function starts a cache line, so that the
+// alignment of its loops, and with it their speed, does not shift with the
+// size of the code placed before it.
+#define CONETOOLS_MAX_NORM_PATH(PATH, ATTRIBUTES, W, G)                                                            \
+    struct PATH##Path {                                                                                           \
+        static constexpr int lanes = W;                                                                           \
+        static constexpr InstructionSet set = InstructionSet::PATH;                                               \
+        template <int K>                                                                                          \
+        ATTRIBUTES __attribute__((noinline)) static void project(const GroupLayout &layout, int32_t g,           \
+                                                                 int32_t blocks, double *y,                       \
+                                                                 const MaxNormScratch &scratch)                   \
+        {                                                                                                         \
+            projectBlocks<W, K>(layout, g, blocks,                                                                \
+                                [&](int32_t first, const auto &values)                                            \
+                                    __attribute__((always_inline)) {                                              \
+                                        projectBlock<W, K>(layout, first, values, y, scratch, set);               \
+                                    });                                                                           \
+        }                                                                                                         \
+        ATTRIBUTES static void gatherRest(const double *x, const int32_t *members, int32_t first,                \
+                                          double *memberValues, GatheredGroup &group)                             \
+        {                                                                                                         \
+            gatherRestInLanes<G>(x, members, first, memberValues, group);                                         \
+        }                                                                                                         \
+        ATTRIBUTES static void keepAbove(const double *source, int32_t n, double threshold, double *target,      \
+                                         int32_t &count, KeptSummary &kept)                                       \
+        {                                                                                                         \
+            keepAboveInLanes<G>(source, n, threshold, target, count, kept);                                       \
+        }                                                                                                         \
+        ATTRIBUTES static void clamp(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, \
+                                     double c)                                                                    \
+        {                                                                                                         \
+            clampWithLanes<G>(layout, g, y, memberValues, c);                                                     \
+        }                                                                                                         \
+    };
+
+CONETOOLS_MAX_NORM_PATH(sse2, __attribute__((aligned(64))), 2, 2)
+CONETOOLS_MAX_NORM_PATH(avx2, __attribute__((target("avx2"), aligned(64))), 4, 4)
+CONETOOLS_MAX_NORM_PATH(avx512, __attribute__((target("avx512f"), aligned(64))), 8, 8)
+#undef CONETOOLS_MAX_NORM_PATH
+
+__attribute__((target("avx512f"))) void sortFewAvx512(double *values, int32_t count)
+{
+    sortBitonic(values, count);
+}
+
+// By InstructionSet. With AVX-512, eight lanes with their masks in mask
+// registers (kept as vectors, GCC takes 512-bit comparisons apart); with
+// SSE2, two lanes, which beat the scalar candidate search, and a group's
+// members read one at a time (not by its stamped gatherRest): two lanes gain
+// nothing over the scalar pass's four running maxima and sums.
+const MaxNormPath paths[] = {
+    {projectCallOn<sse2Path>, {gatherRestInOrder, sse2Path::keepAbove, sse2Path::clamp, nullptr}},
+    {projectCallOn<avx2Path>, {avx2Path::gatherRest, avx2Path::keepAbove, avx2Path::clamp, nullptr}},
+    {projectCallOn<avx512Path>,
+     {avx512Path::gatherRest, avx512Path::keepAbove, avx512Path::clamp, sortFewAvx512}},
+};
+
+#else
+
+void clampInOrder(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c)
+{
+    clampMembers(layout, g, 0, y, memberValues, c);
+    y[layout.n + g] = c;
+}
+
+void projectCallInOrder(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
+{
+    projectGroups(layout, y, [&](const GroupLayout &l, int32_t g, double *out) {
+        projectMaxNormGroupOn(InstructionSet::sse2, l, g, out, scratch);
+    });
+}
+
+const MaxNormPath paths[] = {{projectCallInOrder, {gatherRestInOrder, keepAbove, clampInOrder, nullptr}}};
+
+#endif
+
+const MaxNormPath &pathOf(InstructionSet set)
+{
+#if CONETOOLS_LANES
+    return paths[static_cast<int>(set)];
+#else
+    (void)set;
+    return paths[0];
+#endif
+}
+
+}  // namespace
+
+const GroupSteps &groupSteps(InstructionSet set)
+{
+    return pathOf(set).steps;
+}
+
+void projectMaxNormGroupsOn(InstructionSet set, const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
+{
+    pathOf(set).call(layout, y, scratch);
+}
+
+}  // namespace detail
+
+void projectMaxNormGroups(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
+{
+    detail::projectMaxNormGroupsOn(detail::widestInstructionSet(), layout, y, scratch);
+}
+
+}  // namespace conetools
