@@ -155,7 +155,9 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
 // A path's blocks, W lanes with one function for each group size K, and
 // its larger groups, scaled G members at a time from `from` members on
 // (the wide forms pay off from about a register's width); all compiled with
-// the path's instructions (ATTRIBUTES).
+// the path's instructions (ATTRIBUTES). Each starts a cache line, so that
+// the alignment of its loops, and with it their speed, does not shift with
+// the size of the code placed before it.
 #define CONETOOLS_EUCLIDEAN_PATH(PATH, ATTRIBUTES, W, G)                                                            \
     struct PATH##Forms {                                                                                           \
         static constexpr int lanes = W;                                                                            \
@@ -175,9 +177,9 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
 
 // With AVX-512, blocks of four lanes (with its 32 registers), which beat
 // eight; large groups take eight.
-CONETOOLS_EUCLIDEAN_PATH(sse2, __attribute__((noinline)), 2, 2)
-CONETOOLS_EUCLIDEAN_PATH(avx2, __attribute__((target("avx2"), noinline)), 4, 4)
-CONETOOLS_EUCLIDEAN_PATH(avx512, __attribute__((target("avx512f,avx512vl"), noinline)), 4, 8)
+CONETOOLS_EUCLIDEAN_PATH(sse2, __attribute__((noinline, aligned(64))), 2, 2)
+CONETOOLS_EUCLIDEAN_PATH(avx2, __attribute__((target("avx2"), noinline, aligned(64))), 4, 4)
+CONETOOLS_EUCLIDEAN_PATH(avx512, __attribute__((target("avx512f,avx512vl"), noinline, aligned(64))), 4, 8)
 #undef CONETOOLS_EUCLIDEAN_PATH
 
 // The whole call on a path: runs of equal groups in blocks of its lanes,
