@@ -16,6 +16,9 @@
 // Fewer than 64 values are sorted by insertion instead.
 #include "magnitude_sort.h"
 
+#include <math.h>
+#include <string.h>
+
 #include "../common/bits.h"
 
 namespace conetools {
@@ -42,15 +45,42 @@ constexpr int32_t placesPerValue = 2;
 // Runs of equal key up to this long are put in order by insertion.
 constexpr int32_t insertRunsUpTo = 32;
 
+// Two doubles, a vector of any target's (two lanes of SSE2 or NEON, or a
+// pair of scalars), and what comparing two gives.
+typedef double Pair __attribute__((vector_size(16)));
+typedef int64_t PairMask __attribute__((vector_size(16)));
+
+inline Pair pairAt(const double *values)
+{
+    Pair pair;
+    memcpy(&pair, values, sizeof pair);
+    return pair;
+}
+
+// The first place i >= from (before count) whose value exceeds the one
+// before it, or count. Four places a step: sorted runs, the usual case,
+// take one branch for four.
+int32_t firstRise(const double *values, int32_t from, int32_t count)
+{
+    int32_t i = from;
+    for (; i + 3 < count; i += 4) {
+        const PairMask rises = (pairAt(values + i - 1) < pairAt(values + i)) |
+                               (pairAt(values + i + 1) < pairAt(values + i + 2));
+        if ((rises[0] | rises[1]) != 0)
+            break;
+    }
+    while (i < count && !(values[i - 1] < values[i]))
+        ++i;
+    return i;
+}
+
 // Insertion sort: each value moves down past the smaller ones before it,
 // while the places moved in all stay within budget. True when it put them
 // all in order.
 bool sortByInsertion(double *values, int32_t count, int64_t budget = INT64_MAX)
 {
-    for (int32_t i = 1; i < count; ++i) {
+    for (int32_t i = firstRise(values, 1, count); i < count; i = firstRise(values, i + 1, count)) {
         const double value = values[i];
-        if (!(values[i - 1] < value))
-            continue;
         int32_t j = i;
         for (; j > 0 && values[j - 1] < value; --j)
             values[j] = values[j - 1];
@@ -62,26 +92,31 @@ bool sortByInsertion(double *values, int32_t count, int64_t budget = INT64_MAX)
     return true;
 }
 
-// The smallest and largest bits of values[0 .. count-1], in two chains so
-// that neither waits on the other.
+// The smallest and largest bits of values[0 .. count-1], magnitudes without
+// NaN, whose bits order as they do: their minimum and maximum, in two
+// lanes, two chains of each, so that none waits on another.
 void bitsRange(const double *values, int32_t count, uint64_t &lowest, uint64_t &highest)
 {
-    uint64_t lowest0 = ~uint64_t(0), lowest1 = ~uint64_t(0), highest0 = 0, highest1 = 0;
+    const Pair none = {HUGE_VAL, HUGE_VAL};
+    Pair lowest0 = none, lowest1 = none, highest0 = {}, highest1 = {};
     int32_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        const uint64_t bits0 = bitsOf(values[i]), bits1 = bitsOf(values[i + 1]);
-        lowest0 = bits0 < lowest0 ? bits0 : lowest0;
-        highest0 = bits0 > highest0 ? bits0 : highest0;
-        lowest1 = bits1 < lowest1 ? bits1 : lowest1;
-        highest1 = bits1 > highest1 ? bits1 : highest1;
+    for (; i + 3 < count; i += 4) {
+        const Pair first = pairAt(values + i), second = pairAt(values + i + 2);
+        lowest0 = first < lowest0 ? first : lowest0;
+        highest0 = first > highest0 ? first : highest0;
+        lowest1 = second < lowest1 ? second : lowest1;
+        highest1 = second > highest1 ? second : highest1;
     }
-    if (i < count) {
-        const uint64_t bits = bitsOf(values[i]);
-        lowest0 = bits < lowest0 ? bits : lowest0;
-        highest0 = bits > highest0 ? bits : highest0;
+    lowest0 = lowest1 < lowest0 ? lowest1 : lowest0;
+    highest0 = highest1 > highest0 ? highest1 : highest0;
+    double least = lowest0[1] < lowest0[0] ? lowest0[1] : lowest0[0];
+    double most = highest0[1] > highest0[0] ? highest0[1] : highest0[0];
+    for (; i < count; ++i) {
+        least = values[i] < least ? values[i] : least;
+        most = values[i] > most ? values[i] : most;
     }
-    lowest = lowest0 < lowest1 ? lowest0 : lowest1;
-    highest = highest0 > highest1 ? highest0 : highest1;
+    lowest = bitsOf(least);
+    highest = bitsOf(most);
 }
 
 // A value's key: the top bits of its bits' distance below the largest.
@@ -99,30 +134,35 @@ inline uint32_t digitOf(uint32_t key, int d)
 
 // Sorts values by key, least significant digit first, stable; spare is
 // room. Digits of fewer bits have fewer counts to clear and sum, which is
-// most of the cost for a hundred values; the width is fixed here, so that
-// each digit is a constant shift and mask.
-template <int digitBits>
-void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf, int digits)
+// most of the cost for a hundred values; the width and the number of digits
+// are fixed here, so that each digit is a constant shift and mask.
+//
+// Values of one digit often come in runs (most do, where the magnitudes are
+// nearly equal), and each would wait on the last one's count or place,
+// through memory. So the counts are kept in two sets, for the first half of
+// the values and the second, and each pass places the values as two
+// streams: the first half forward from the start of each digit's places,
+// the second half backward from their end, so that each digit's values stay
+// in the order of the pass before.
+template <int digitBits, int digits>
+void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf)
 {
     constexpr int buckets = 1 << digitBits;
-    // How many values have each digit, for every digit at once. Two sets of
-    // counts, for alternate values, so that a run of one digit does not wait
-    // on each count's last store.
-    uint32_t counts[maxDigits][buckets];
-    uint32_t countsOdd[maxDigits][buckets];
+    const int32_t half = count / 2;  // the first stream also takes the middle value of an odd count
+    uint32_t counts[digits][buckets];
+    uint32_t countsSecond[digits][buckets];
     for (int d = 0; d < digits; ++d)
         for (int b = 0; b < buckets; ++b)
-            counts[d][b] = countsOdd[d][b] = 0;
-    int32_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        const uint32_t key = keyOf(values[i]), keyOdd = keyOf(values[i + 1]);
+            counts[d][b] = countsSecond[d][b] = 0;
+    for (int32_t i = 0; i < half; ++i) {
+        const uint32_t key = keyOf(values[i]), keySecond = keyOf(values[half + i]);
         for (int d = 0; d < digits; ++d) {
             ++counts[d][digitOf<digitBits>(key, d)];
-            ++countsOdd[d][digitOf<digitBits>(keyOdd, d)];
+            ++countsSecond[d][digitOf<digitBits>(keySecond, d)];
         }
     }
-    if (i < count) {
-        const uint32_t key = keyOf(values[i]);
+    if (count % 2 != 0) {
+        const uint32_t key = keyOf(values[count - 1]);
         for (int d = 0; d < digits; ++d)
             ++counts[d][digitOf<digitBits>(key, d)];
     }
@@ -131,21 +171,29 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf,
     double *source = values;
     double *target = spare;
     for (int d = 0; d < digits; ++d) {
-        uint32_t *places = counts[d];
         // A digit that every value shares leaves the order as it is.
         const uint32_t firstDigit = digitOf<digitBits>(firstKey, d);
-        if (places[firstDigit] + countsOdd[d][firstDigit] == static_cast<uint32_t>(count))
+        if (counts[d][firstDigit] + countsSecond[d][firstDigit] == static_cast<uint32_t>(count))
             continue;
+        // Each digit's places run from starts (the first stream's next) up
+        // to ends (the second stream's last, exclusive).
+        uint32_t *starts = counts[d];
+        uint32_t *ends = countsSecond[d];
         uint32_t next = 0;
         for (int b = 0; b < buckets; ++b) {
-            const uint32_t inBucket = places[b] + countsOdd[d][b];
-            places[b] = next;
+            const uint32_t inBucket = starts[b] + ends[b];
+            starts[b] = next;
             next += inBucket;
+            ends[b] = next;
         }
-        // Stable: values with equal digits keep the order of the pass before.
-        for (int32_t j = 0; j < count; ++j) {
-            const double value = source[j];
-            target[places[digitOf<digitBits>(keyOf(value), d)]++] = value;
+        for (int32_t j = 0; j < half; ++j) {
+            const double value = source[j], valueSecond = source[count - 1 - j];
+            target[starts[digitOf<digitBits>(keyOf(value), d)]++] = value;
+            target[--ends[digitOf<digitBits>(keyOf(valueSecond), d)]] = valueSecond;
+        }
+        if (count % 2 != 0) {
+            const double value = source[half];
+            target[starts[digitOf<digitBits>(keyOf(value), d)]++] = value;
         }
         double *sorted = target;
         target = source;
@@ -180,9 +228,11 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare)
     const int keyBits = digits * digitBits;
     const KeyOf keyOf{highest, spreadBits > keyBits ? spreadBits - keyBits : 0};
     if (digitBits == 7)
-        sortByKey<7>(values, count, spare, keyOf, digits);
+        sortByKey<7, 2>(values, count, spare, keyOf);
+    else if (digits == 2)
+        sortByKey<8, 2>(values, count, spare, keyOf);
     else
-        sortByKey<8>(values, count, spare, keyOf, digits);
+        sortByKey<8, 3>(values, count, spare, keyOf);
     // With no bits below the key, equal keys are equal values. Otherwise
     // values of equal key are put in order by insertion, within a budget: a
     // smaller value before one has the same key, so nothing moves past a
