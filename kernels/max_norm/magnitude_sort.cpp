@@ -139,11 +139,11 @@ inline uint32_t digitOf(uint32_t key, int d)
 //
 // Values of one digit often come in runs (most do, where the magnitudes are
 // nearly equal), and each would wait on the last one's count or place,
-// through memory. So the counts are kept in two sets, for the first half of
-// the values and the second, and each pass places the values as two
-// streams: the first half forward from the start of each digit's places,
-// the second half backward from their end, so that each digit's values stay
-// in the order of the pass before.
+// through memory. So the counts are kept in two sets, each counting about
+// half of the values, and each pass places the values as two streams: the
+// first half forward from the start of each digit's places, the second
+// half backward from their end, so that each digit's values stay in the
+// order of the pass before.
 template <int digitBits, int digits>
 void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf)
 {
