@@ -221,13 +221,17 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare)
     while ((int32_t(1) << countBits) < count)
         ++countBits;
     // Two digits of seven bits for up to 256 values, of eight for up to
-    // 1,024, else three bytes.
+    // 1,024, else three bytes; up to 128 values, of six bits, one fewer
+    // than the spare bits ask for, since there the counts' fixed cost
+    // outweighs the few more ties.
     const int wanted = countBits + spareKeyBits;
-    const int digitBits = wanted <= 14 ? 7 : 8;
+    const int digitBits = count <= 128 ? 6 : wanted <= 14 ? 7 : 8;
     const int digits = wanted <= 2 * maxDigitBits ? 2 : maxDigits;
     const int keyBits = digits * digitBits;
     const KeyOf keyOf{highest, spreadBits > keyBits ? spreadBits - keyBits : 0};
-    if (digitBits == 7)
+    if (digitBits == 6)
+        sortByKey<6, 2>(values, count, spare, keyOf);
+    else if (digitBits == 7)
         sortByKey<7, 2>(values, count, spare, keyOf);
     else if (digits == 2)
         sortByKey<8, 2>(values, count, spare, keyOf);
@@ -242,8 +246,8 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare)
 
     // Many ties: each run of equal key, sorted on its own. Its values'
     // distances span fewer than 2^shift, so a run's own sort finds a
-    // smaller shift, by at least its own key's 14 bits or more: the depth
-    // is at most five.
+    // smaller shift, by at least its own key's 12 bits or more: the depth
+    // is at most six.
     int32_t start = 0;
     uint32_t runKey = keyOf(values[0]);
     for (int32_t i = 1; i <= count; ++i) {

@@ -276,6 +276,8 @@ TEST(MaxNormSort, MagnitudesSortByTheirBits)
     for (int i = 0; i < 1000; ++i)
         nearlyEqual.push_back(1 + 0.001 * std::fabs(normal(random)));
     cases.push_back(nearlyEqual);
+    // The same, few enough for digits of six bits, and an odd count.
+    cases.push_back(std::vector<double>(nearlyEqual.begin(), nearlyEqual.begin() + 101));
     // Pairs an ulp apart, which share their key: put in order after it.
     std::vector<double> pairs;
     for (int i = 0; i < 100; ++i) {
