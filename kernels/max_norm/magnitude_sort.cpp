@@ -204,16 +204,10 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf)
             values[j] = source[j];
 }
 
-}  // namespace
-
-void sortMagnitudesDescending(double *values, int32_t count, double *spare)
+// The radix sort of values[0 .. count-1], at least insertFewer of them,
+// whose bits lie from lowest to highest.
+void sortByBits(double *values, int32_t count, double *spare, uint64_t lowest, uint64_t highest)
 {
-    if (count < insertFewer) {
-        sortByInsertion(values, count);
-        return;
-    }
-    uint64_t lowest, highest;
-    bitsRange(values, count, lowest, highest);
     if (lowest == highest)
         return;
     const int spreadBits = 64 - __builtin_clzll(highest - lowest);
@@ -263,6 +257,27 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare)
             runKey = keyOf(values[i]);
         }
     }
+}
+
+}  // namespace
+
+void sortMagnitudesDescending(double *values, int32_t count, double *spare)
+{
+    if (count < insertFewer) {
+        sortByInsertion(values, count);
+        return;
+    }
+    uint64_t lowest, highest;
+    bitsRange(values, count, lowest, highest);
+    sortByBits(values, count, spare, lowest, highest);
+}
+
+void sortMagnitudesInRange(double *values, int32_t count, double *spare, double least, double most)
+{
+    if (count < insertFewer)
+        sortByInsertion(values, count);
+    else
+        sortByBits(values, count, spare, bitsOf(least), bitsOf(most));
 }
 
 }  // namespace detail

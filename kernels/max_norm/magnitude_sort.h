@@ -15,6 +15,10 @@ namespace detail {
 // into non-increasing order, using spare[0 .. count-1] as room.
 void sortMagnitudesDescending(double *values, int32_t count, double *spare);
 
+// The same, for a caller that knows the least and the most of them, which
+// the sort would otherwise find in a pass of its own.
+void sortMagnitudesInRange(double *values, int32_t count, double *spare, double least, double most);
+
 }  // namespace detail
 }  // namespace conetools
 

@@ -289,7 +289,7 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
 // always does when they are everything. deep: the search will read nearly
 // all of them (see narrowCandidates).
 bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                      double *values, const Candidates &kept, int32_t k, bool deep)
+                      double *values, const Candidates &kept, int32_t k, double largest, bool deep)
 {
     const double t = layout.x[layout.n + g];
     const int32_t length = kept.everything ? k : kept.count;
@@ -304,11 +304,15 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
             // A path's network, where it has one, for up to 128: the
             // magnitudes array holds at least 2 (k + 1) + 16 > 128 doubles
-            // once there are more than 64. Otherwise the radix sort, with
+            // once there are more than 64. Otherwise the radix sort, told
+            // their range where the compaction or the narrowing found the
+            // least of them (the largest magnitude is always one), and with
             // the appended 0, last when everything was kept, left last: its
             // keys then span only the magnitudes' own bits.
             if (steps.sortFew != nullptr && kept.count > 64 && kept.count <= 128)
                 steps.sortFew(values, kept.count);
+            else if (kept.summed && !kept.everything)
+                sortMagnitudesInRange(values, kept.count, values + kept.count, kept.smallest, largest);
             else
                 sortMagnitudesDescending(values, kept.everything ? kept.count - 1 : kept.count, values + kept.count);
             searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level);
@@ -368,11 +372,11 @@ void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, i
 
     Candidates kept = collectCandidates(steps, scratch.memberValues, k, threshold, values);
     const bool deep = kept.count > networkSize && narrowCandidates(steps, t, group.largest, values, kept);
-    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, deep))
+    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, group.largest, deep))
         return;
     // The threshold was above the level after all: search everything.
     kept = collectCandidates(steps, scratch.memberValues, k, -HUGE_VAL, values);
-    searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, false);
+    searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, group.largest, false);
 }
 
 }  // namespace detail

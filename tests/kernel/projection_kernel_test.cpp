@@ -302,6 +302,14 @@ TEST(MaxNormSort, MagnitudesSortByTheirBits)
         detail::sortMagnitudesDescending(values.data(), static_cast<int32_t>(values.size()), spare.data());
         for (size_t i = 0; i < values.size(); ++i)
             ASSERT_EQ(bitsOf(values[i]), bitsOf(expected[i])) << "index " << i << " of " << values.size();
+        // The same, told the range.
+        if (input.empty())
+            continue;
+        values = input;
+        detail::sortMagnitudesInRange(values.data(), static_cast<int32_t>(values.size()), spare.data(),
+                                      expected.back(), expected.front());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(bitsOf(values[i]), bitsOf(expected[i])) << "index " << i << " of " << values.size() << ", in range";
     }
 }
 
