@@ -14,6 +14,7 @@
 
 #include "../common/instruction_sets.h"
 #include "../common/lanes.h"
+#include "group_steps.h"
 
 #if CONETOOLS_LANES
 
@@ -21,7 +22,7 @@ namespace conetools {
 namespace detail {
 
 // The most magnitudes the network sorts: sixteen registers of eight.
-constexpr int32_t bitonicPlaces = 128;
+constexpr int32_t bitonicPlaces = sortFewUpTo;
 
 namespace bitonic {
 

@@ -26,12 +26,17 @@ struct GroupSteps {
     // Clamps group g's members to [-c, c] and sets its bound to c: a clip
     // whose cutoff exceeds c (8 in the argument of max_norm_rule.h).
     void (*clamp)(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c);
-    // Sorts values[0 .. count-1], 64 < count <= 128 magnitudes without NaN,
-    // into non-increasing order, using values up to place 128 as room
-    // (bitonic_sort.h); null on a path without such a form, which leaves
-    // them to sortMagnitudesDescending.
+    // Sorts values[0 .. count-1], sortFewAbove < count <= sortFewUpTo
+    // magnitudes without NaN, into non-increasing order, using values up to
+    // place sortFewUpTo as room (bitonic_sort.h); null on a path without
+    // such a form, which leaves them to sortMagnitudesDescending.
     void (*sortFew)(double *values, int32_t count);
 };
+
+// The counts sortFew takes: below them the radix sort's counts cost little,
+// and its registers hold no more.
+constexpr int32_t sortFewAbove = 64;
+constexpr int32_t sortFewUpTo = 128;
 
 // The steps of a path the processor supports.
 const GroupSteps &groupSteps(InstructionSet set);

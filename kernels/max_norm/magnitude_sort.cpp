@@ -34,8 +34,8 @@ constexpr int maxDigits = 3;
 constexpr int spareKeyBits = 6;
 
 // Below this many values, the counts' fixed cost (clearing them and
-// summing 256 of them for each byte that differs) outweighs moving values
-// one place at a time.
+// summing them for each digit that differs) outweighs moving values one
+// place at a time.
 constexpr int32_t insertFewer = 64;
 
 // How many places the values may move in all, putting equal keys in order

@@ -302,14 +302,16 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         // A search that reads nearly all of them, or deep into many, sorts
         // them at once, then reads them four levels at a time.
         if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
-            // A path's network, where it has one, for up to 128: the
-            // magnitudes array holds at least 2 (k + 1) + 16 > 128 doubles
-            // once there are more than 64. Otherwise the radix sort, told
-            // their range where the compaction or the narrowing found the
-            // least of them (the largest magnitude is always one), and with
-            // the appended 0, last when everything was kept, left last: its
-            // keys then span only the magnitudes' own bits.
-            if (steps.sortFew != nullptr && kept.count > 64 && kept.count <= 128)
+            // A path's network, where it has one, for up to sortFewUpTo:
+            // the magnitudes array holds at least 2 (k + 1) + networkSize
+            // doubles, room enough once there are more than sortFewAbove.
+            // Otherwise the radix sort, told their range where the
+            // compaction or the narrowing found the least of them (the
+            // largest magnitude is always one), and with the appended 0,
+            // last when everything was kept, left last: its keys then span
+            // only the magnitudes' own bits.
+            static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
+            if (steps.sortFew != nullptr && kept.count > sortFewAbove && kept.count <= sortFewUpTo)
                 steps.sortFew(values, kept.count);
             else if (kept.summed && !kept.everything)
                 sortMagnitudesInRange(values, kept.count, values + kept.count, kept.smallest, largest);

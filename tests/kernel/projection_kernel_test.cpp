@@ -221,7 +221,7 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
             continue;
         for (int32_t count : {65, 72, 100, 127, 128}) {
             for (int style = 0; style < 3; ++style) {
-                std::vector<double> values(128);  // the room sortFew may use
+                std::vector<double> values(detail::sortFewUpTo);  // the room sortFew may use
                 for (int32_t i = 0; i < count; ++i)
                     values[static_cast<size_t>(i)] = style == 0 ? extremes[random() % extremes.size()]
                                                      : style == 1 ? static_cast<double>(random() % 5)
