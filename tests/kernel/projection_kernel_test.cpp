@@ -207,13 +207,19 @@ TEST(MaxNormSort, LopsidedInputsFitASmallStack)
     EXPECT_NE(result, nullptr);
 }
 
+// Magnitudes at the ends of the range and around 1, for the sorts.
+std::vector<double> magnitudeExtremes()
+{
+    return {0.0, 4.9e-324, DBL_MIN, 1.0, std::nextafter(1.0, 2.0), DBL_MAX, HUGE_VAL};
+}
+
 // The network of a path that has one, for 65 to 128 magnitudes, against a
 // comparison sort, bit for bit: ties, zeros, the extremes of the range, and
 // counts that fill a register or leave places of the last one empty.
 TEST(MaxNormSort, FewMagnitudesSortInRegisters)
 {
     std::mt19937_64 random(18);
-    const std::vector<double> extremes = {0.0, 4.9e-324, DBL_MIN, 1.0, std::nextafter(1.0, 2.0), DBL_MAX, HUGE_VAL};
+    const std::vector<double> extremes = magnitudeExtremes();
     int sorted = 0;
     for (detail::InstructionSet set : {detail::InstructionSet::sse2, detail::InstructionSet::avx2,
                                        detail::InstructionSet::avx512}) {
@@ -252,7 +258,7 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
 TEST(MaxNormSort, MagnitudesSortByTheirBits)
 {
     std::mt19937_64 random(17);
-    const std::vector<double> extremes = {0.0, 4.9e-324, DBL_MIN, 1.0, std::nextafter(1.0, 2.0), DBL_MAX, HUGE_VAL};
+    const std::vector<double> extremes = magnitudeExtremes();
     std::vector<std::vector<double>> cases = {{}, {3.0}, extremes, {2.0, 2.0, 2.0}};
     for (int byte = 0; byte < 8; ++byte) {
         std::vector<double> values;
