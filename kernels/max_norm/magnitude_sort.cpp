@@ -124,6 +124,13 @@ struct KeyOf {
     uint64_t highest;
     int shift;
     uint32_t operator()(double value) const { return static_cast<uint32_t>((highest - bitsOf(value)) >> shift); }
+    // Digit d of the key, of digitBits each, least significant first, in
+    // one shift: the key has no bits above its digits.
+    template <int digitBits>
+    uint32_t digit(double value, int d) const
+    {
+        return static_cast<uint32_t>((highest - bitsOf(value)) >> (shift + d * digitBits)) & ((1u << digitBits) - 1);
+    }
 };
 
 template <int digitBits>
@@ -188,12 +195,12 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf)
         }
         for (int32_t j = 0; j < half; ++j) {
             const double value = source[j], valueSecond = source[count - 1 - j];
-            target[starts[digitOf<digitBits>(keyOf(value), d)]++] = value;
-            target[--ends[digitOf<digitBits>(keyOf(valueSecond), d)]] = valueSecond;
+            target[starts[keyOf.digit<digitBits>(value, d)]++] = value;
+            target[--ends[keyOf.digit<digitBits>(valueSecond, d)]] = valueSecond;
         }
         if (count % 2 != 0) {
             const double value = source[half];
-            target[starts[digitOf<digitBits>(keyOf(value), d)]++] = value;
+            target[starts[keyOf.digit<digitBits>(value, d)]++] = value;
         }
         double *sorted = target;
         target = source;
