@@ -125,7 +125,8 @@ struct KeyOf {
     int shift;
     uint32_t operator()(double value) const { return static_cast<uint32_t>((highest - bitsOf(value)) >> shift); }
     // Digit d of the key, of digitBits each, least significant first, in
-    // one shift: the key has no bits above its digits.
+    // one shift (the key has no bits above its digits), so that a pass
+    // shifts every value by one count, which stays in its register.
     template <int digitBits>
     uint32_t digit(double value, int d) const
     {
