@@ -119,26 +119,34 @@ void bitsRange(const double *values, int32_t count, uint64_t &lowest, uint64_t &
     highest = bitsOf(most);
 }
 
+// The digit of digitBits that starts shift bits up in bits.
+template <int digitBits>
+inline uint32_t digitAt(uint64_t bits, int shift)
+{
+    return static_cast<uint32_t>(bits >> shift) & ((1u << digitBits) - 1);
+}
+
+// Digit d of a key, digits of digitBits each, least significant first.
+template <int digitBits>
+inline uint32_t digitOf(uint32_t key, int d)
+{
+    return digitAt<digitBits>(key, d * digitBits);
+}
+
 // A value's key: the top bits of its bits' distance below the largest.
 struct KeyOf {
     uint64_t highest;
     int shift;
     uint32_t operator()(double value) const { return static_cast<uint32_t>((highest - bitsOf(value)) >> shift); }
-    // Digit d of the key, of digitBits each, least significant first, in
-    // one shift (the key has no bits above its digits), so that a pass
-    // shifts every value by one count, which stays in its register.
+    // Digit d of the value's key in one shift (the key has no bits above
+    // its digits), so that a pass shifts every value by one count, which
+    // stays in its register.
     template <int digitBits>
     uint32_t digit(double value, int d) const
     {
-        return static_cast<uint32_t>((highest - bitsOf(value)) >> (shift + d * digitBits)) & ((1u << digitBits) - 1);
+        return digitAt<digitBits>(highest - bitsOf(value), shift + d * digitBits);
     }
 };
-
-template <int digitBits>
-inline uint32_t digitOf(uint32_t key, int d)
-{
-    return (key >> (d * digitBits)) & ((1u << digitBits) - 1);
-}
 
 // Sorts values by key, least significant digit first, stable; spare is
 // room. Digits of fewer bits have fewer counts to clear and sum, which is
