@@ -26,6 +26,7 @@ namespace detail {
 struct GatheredGroup {
     int32_t k;           // member positions of the group
     double largest;      // largest magnitude, NaN members skipped; -inf when there is none
+    double smallest;     // smallest magnitude, NaN members skipped; +inf when there is none
     double sumEstimate;  // the magnitudes summed in no set order: not the search's sum
     // The largest magnitude of each lane of the out-of-order pass (eight
     // with AVX-512, else four), summed: each lane reads its own members, so
@@ -40,9 +41,9 @@ struct GatheredGroup {
 };
 
 // The members at members[first .. k-1] stored to memberValues, their
-// largest magnitude and their magnitudes' sum added to largest and sum.
-// Without branches, and with four running maxima and sums (neither needs an
-// order), so that the loads of the members overlap rather than wait on one
+// largest and smallest magnitudes and their magnitudes' sum added to
+// largest, smallest and sum. Without branches, and with four running
+// maxima, minima and sums (none needs an order), so that the loads of the members overlap rather than wait on one
 // chain of additions. fabs differs from the documented |w| only in the sign
 // of a zero or a NaN, which no comparison here can see.
 // laneLargestSum is set to the four maxima summed (see GatheredGroup).
@@ -51,10 +52,11 @@ struct GatheredGroup {
 // false; it returns true when it took all.
 template <bool stopAbove>
 inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t &first, int32_t k,
-                               double *memberValues, double &largest, double &sum, double &laneLargestSum,
-                               double below = 0.0)
+                               double *memberValues, double &largest, double &smallest, double &sum,
+                               double &laneLargestSum, double below = 0.0)
 {
     double largest0 = largest, largest1 = -HUGE_VAL, largest2 = -HUGE_VAL, largest3 = -HUGE_VAL;
+    double smallest0 = smallest, smallest1 = HUGE_VAL, smallest2 = HUGE_VAL, smallest3 = HUGE_VAL;
     double sum0 = sum, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
     bool atMost = true;
     int32_t i = first;
@@ -68,6 +70,10 @@ inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t 
         largest1 = larger(fabs(v1), largest1);
         largest2 = larger(fabs(v2), largest2);
         largest3 = larger(fabs(v3), largest3);
+        smallest0 = smaller(fabs(v0), smallest0);  // a NaN magnitude loses
+        smallest1 = smaller(fabs(v1), smallest1);
+        smallest2 = smaller(fabs(v2), smallest2);
+        smallest3 = smaller(fabs(v3), smallest3);
         sum0 += fabs(v0);
         sum1 += fabs(v1);
         sum2 += fabs(v2);
@@ -80,11 +86,13 @@ inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t 
         const double value = x[members[i]];
         memberValues[i] = value;
         largest0 = larger(fabs(value), largest0);
+        smallest0 = smaller(fabs(value), smallest0);
         sum0 += fabs(value);
         if (stopAbove)
             atMost = fabs(value) <= below;
     }
     largest = larger(larger(largest0, largest1), larger(largest2, largest3));
+    smallest = smaller(smaller(smallest0, smallest1), smaller(smallest2, smallest3));
     sum = (sum0 + sum1) + (sum2 + sum3);
     laneLargestSum = (largest0 + largest1) + (largest2 + largest3);
     first = i;
@@ -92,23 +100,23 @@ inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t 
 }
 
 inline void gatherMembers(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,
-                          double &largest, double &sum, double &laneLargestSum)
+                          double &largest, double &smallest, double &sum, double &laneLargestSum)
 {
-    gatherMembersWhile<false>(x, members, first, k, memberValues, largest, sum, laneLargestSum);
+    gatherMembersWhile<false>(x, members, first, k, memberValues, largest, smallest, sum, laneLargestSum);
 }
 
 #if CONETOOLS_LANES
 // gatherMembers W at a time: each register built from scalar loads, stored
-// whole, its magnitudes' maxima and sums kept per lane (neither needs an
-// order; a NaN magnitude loses each maximum as in the scalar pass, and
-// makes the sum NaN). Returns where it stopped.
+// whole, its magnitudes' maxima, minima and sums kept per lane (none needs
+// an order; a NaN magnitude loses each maximum and minimum as in the scalar
+// pass, and makes the sum NaN). Returns where it stopped.
 template <int W>
 __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, const int32_t *members, int32_t first,
                                                             double *memberValues, GatheredGroup &group)
 {
     const int32_t k = group.k;
     typedef typename Lanes<W>::Vector Vector;
-    Vector largestLanes = Vector{} - HUGE_VAL, sumLanes = {};
+    Vector largestLanes = Vector{} - HUGE_VAL, smallestLanes = Vector{} + HUGE_VAL, sumLanes = {};
     int32_t i = first;
     for (; i + W <= k; i += W) {
         Vector value;
@@ -116,13 +124,15 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
         memcpy(memberValues + i, &value, sizeof value);
         const Vector magnitude = (Vector)((typename Lanes<W>::Mask)value & 0x7fffffffffffffffLL);
         largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
+        smallestLanes = magnitude < smallestLanes ? magnitude : smallestLanes;
         sumLanes = sumLanes + magnitude;
     }
-    const LaneReduction<W> largestOfLanes(largestLanes), sumOfLanes(sumLanes);
+    const LaneReduction<W> largestOfLanes(largestLanes), smallestOfLanes(smallestLanes), sumOfLanes(sumLanes);
     // The caller's scalar code would run slowly with the upper halves of the
     // registers left in use (see finishKeepAbove).
     clearUpperHalves();
     group.largest = larger(largestOfLanes.largest(), group.largest);
+    group.smallest = smaller(smallestOfLanes.smallest(), group.smallest);
     group.sumEstimate += sumOfLanes.sum();
     group.laneLargestSum = largestOfLanes.sum();
     group.lanes = W;
@@ -131,6 +141,12 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
 #endif
 
 struct GroupSteps;
+
+// Groups of at least this many members are searched as they are gathered,
+// so that one reaching the candidate search has magnitudes out of order.
+// Smaller groups are gathered without the search: their sort costs little,
+// and a branch that breaks off at a random place costs them more.
+constexpr int32_t searchWhileGatheringFrom = 32;
 
 // The pass over group g, its member values into memberValues; the members
 // that come out of order are read by the path's gather (group_steps.h).

@@ -133,20 +133,40 @@ inline uint32_t digitOf(uint32_t key, int d)
     return digitAt<digitBits>(key, d * digitBits);
 }
 
-// A value's key: the top bits of its bits' distance below the largest.
+// A magnitude's bits: a value's with the sign bit cleared, when the values
+// are signed (a group's member values, read in place of their magnitudes).
+template <bool signedValues>
+inline uint64_t magnitudeBits(double value)
+{
+    return signedValues ? bitsOf(value) & 0x7fffffffffffffffULL : bitsOf(value);
+}
+
+// A value's key: the top bits of its magnitude's bits' distance below the
+// largest.
+template <bool signedValues>
 struct KeyOf {
     uint64_t highest;
     int shift;
-    uint32_t operator()(double value) const { return static_cast<uint32_t>((highest - bitsOf(value)) >> shift); }
+    uint32_t operator()(double value) const
+    {
+        return static_cast<uint32_t>((highest - magnitudeBits<signedValues>(value)) >> shift);
+    }
     // Digit d of the value's key in one shift (the key has no bits above
     // its digits), so that a pass shifts every value by one count, which
     // stays in its register.
     template <int digitBits>
     uint32_t digit(double value, int d) const
     {
-        return digitAt<digitBits>(highest - bitsOf(value), shift + d * digitBits);
+        return digitAt<digitBits>(highest - magnitudeBits<signedValues>(value), shift + d * digitBits);
     }
 };
+
+// values[0 .. count-1] = the magnitudes of source[0 .. count-1].
+inline void copyMagnitudes(const double *source, int32_t count, double *values)
+{
+    for (int32_t i = 0; i < count; ++i)
+        values[i] = doubleOf(magnitudeBits<true>(source[i]));
+}
 
 // Sorts values by key, least significant digit first, stable; spare is
 // room. Digits of fewer bits have fewer counts to clear and sum, which is
@@ -160,8 +180,13 @@ struct KeyOf {
 // first half forward from the start of each digit's places, the second
 // half backward from their end, so that each digit's values stay in the
 // order of the pass before.
-template <int digitBits, int digits>
-void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf)
+//
+// With signedValues, the values are read from source, a group's member
+// values, and their magnitudes are what is sorted into values; each pass
+// writes magnitudes, and the first lands where the last one ends in values.
+// Otherwise source is values, sorted in place.
+template <int digitBits, int digits, bool signedValues>
+void sortByKey(const double *source, double *values, int32_t count, double *spare, const KeyOf<signedValues> &keyOf)
 {
     constexpr int buckets = 1 << digitBits;
     const int32_t half = count / 2;  // the first stream also takes the middle value of an odd count
@@ -171,25 +196,35 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf)
         for (int b = 0; b < buckets; ++b)
             counts[d][b] = countsSecond[d][b] = 0;
     for (int32_t i = 0; i < half; ++i) {
-        const uint32_t key = keyOf(values[i]), keySecond = keyOf(values[half + i]);
+        const uint32_t key = keyOf(source[i]), keySecond = keyOf(source[half + i]);
         for (int d = 0; d < digits; ++d) {
             ++counts[d][digitOf<digitBits>(key, d)];
             ++countsSecond[d][digitOf<digitBits>(keySecond, d)];
         }
     }
     if (count % 2 != 0) {
-        const uint32_t key = keyOf(values[count - 1]);
+        const uint32_t key = keyOf(source[count - 1]);
         for (int d = 0; d < digits; ++d)
             ++counts[d][digitOf<digitBits>(key, d)];
     }
 
-    const uint32_t firstKey = keyOf(values[0]);
-    double *source = values;
-    double *target = spare;
+    // A digit that every value shares leaves the order as it is.
+    const uint32_t firstKey = keyOf(source[0]);
+    bool differs[digits];
+    int passes = 0;
     for (int d = 0; d < digits; ++d) {
-        // A digit that every value shares leaves the order as it is.
         const uint32_t firstDigit = digitOf<digitBits>(firstKey, d);
-        if (counts[d][firstDigit] + countsSecond[d][firstDigit] == static_cast<uint32_t>(count))
+        differs[d] = counts[d][firstDigit] + countsSecond[d][firstDigit] != static_cast<uint32_t>(count);
+        passes += differs[d];
+    }
+    if (signedValues && passes == 0) {
+        copyMagnitudes(source, count, values);
+        return;
+    }
+    const double *from = source;
+    double *target = signedValues && passes % 2 != 0 ? values : spare;
+    for (int d = 0; d < digits; ++d) {
+        if (!differs[d])
             continue;
         // Each digit's places run from starts (the first stream's next) up
         // to ends (the second stream's last, exclusive).
@@ -203,29 +238,35 @@ void sortByKey(double *values, int32_t count, double *spare, const KeyOf &keyOf)
             ends[b] = next;
         }
         for (int32_t j = 0; j < half; ++j) {
-            const double value = source[j], valueSecond = source[count - 1 - j];
-            target[starts[keyOf.digit<digitBits>(value, d)]++] = value;
-            target[--ends[keyOf.digit<digitBits>(valueSecond, d)]] = valueSecond;
+            const double value = from[j], valueSecond = from[count - 1 - j];
+            target[starts[keyOf.template digit<digitBits>(value, d)]++] = doubleOf(magnitudeBits<signedValues>(value));
+            target[--ends[keyOf.template digit<digitBits>(valueSecond, d)]] =
+                doubleOf(magnitudeBits<signedValues>(valueSecond));
         }
         if (count % 2 != 0) {
-            const double value = source[half];
-            target[starts[keyOf.digit<digitBits>(value, d)]++] = value;
+            const double value = from[half];
+            target[starts[keyOf.template digit<digitBits>(value, d)]++] = doubleOf(magnitudeBits<signedValues>(value));
         }
-        double *sorted = target;
-        target = source;
-        source = sorted;
+        from = target;
+        target = target == values ? spare : values;
     }
-    if (source != values)
+    if (from != values)
         for (int32_t j = 0; j < count; ++j)
-            values[j] = source[j];
+            values[j] = from[j];
 }
 
 // The radix sort of values[0 .. count-1], at least insertFewer of them,
-// whose bits lie from lowest to highest.
-void sortByBits(double *values, int32_t count, double *spare, uint64_t lowest, uint64_t highest)
+// whose bits lie from lowest to highest; with signedValues, of the
+// magnitudes of source[0 .. count-1], into values.
+template <bool signedValues>
+void sortByBits(const double *source, double *values, int32_t count, double *spare, uint64_t lowest,
+                uint64_t highest)
 {
-    if (lowest == highest)
+    if (lowest == highest) {
+        if (signedValues)
+            copyMagnitudes(source, count, values);
         return;
+    }
     const int spreadBits = 64 - __builtin_clzll(highest - lowest);
     int countBits = 0;
     while ((int32_t(1) << countBits) < count)
@@ -238,15 +279,16 @@ void sortByBits(double *values, int32_t count, double *spare, uint64_t lowest, u
     const int digitBits = count <= 128 ? 6 : wanted <= 14 ? 7 : 8;
     const int digits = wanted <= 2 * maxDigitBits ? 2 : maxDigits;
     const int keyBits = digits * digitBits;
-    const KeyOf keyOf{highest, spreadBits > keyBits ? spreadBits - keyBits : 0};
+    const KeyOf<signedValues> keyOfSource{highest, spreadBits > keyBits ? spreadBits - keyBits : 0};
     if (digitBits == 6)
-        sortByKey<6, 2>(values, count, spare, keyOf);
+        sortByKey<6, 2>(source, values, count, spare, keyOfSource);
     else if (digitBits == 7)
-        sortByKey<7, 2>(values, count, spare, keyOf);
+        sortByKey<7, 2>(source, values, count, spare, keyOfSource);
     else if (digits == 2)
-        sortByKey<8, 2>(values, count, spare, keyOf);
+        sortByKey<8, 2>(source, values, count, spare, keyOfSource);
     else
-        sortByKey<8, 3>(values, count, spare, keyOf);
+        sortByKey<8, 3>(source, values, count, spare, keyOfSource);
+    const KeyOf<false> keyOf{highest, keyOfSource.shift};
     // With no bits below the key, equal keys are equal values. Otherwise
     // values of equal key are put in order by insertion, within a budget: a
     // smaller value before one has the same key, so nothing moves past a
@@ -285,7 +327,7 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare)
     }
     uint64_t lowest, highest;
     bitsRange(values, count, lowest, highest);
-    sortByBits(values, count, spare, lowest, highest);
+    sortByBits<false>(values, values, count, spare, lowest, highest);
 }
 
 void sortMagnitudesInRange(double *values, int32_t count, double *spare, double least, double most)
@@ -293,7 +335,18 @@ void sortMagnitudesInRange(double *values, int32_t count, double *spare, double 
     if (count < insertFewer)
         sortByInsertion(values, count);
     else
-        sortByBits(values, count, spare, bitsOf(least), bitsOf(most));
+        sortByBits<false>(values, values, count, spare, bitsOf(least), bitsOf(most));
+}
+
+void sortMemberMagnitudes(const double *memberValues, int32_t count, double *values, double *spare, double least,
+                          double most)
+{
+    if (count < insertFewer) {
+        copyMagnitudes(memberValues, count, values);
+        sortByInsertion(values, count);
+    } else {
+        sortByBits<true>(memberValues, values, count, spare, bitsOf(least), bitsOf(most));
+    }
 }
 
 }  // namespace detail

@@ -19,6 +19,12 @@ void sortMagnitudesDescending(double *values, int32_t count, double *spare);
 // the sort would otherwise find in a pass of its own.
 void sortMagnitudesInRange(double *values, int32_t count, double *spare, double least, double most);
 
+// The magnitudes of memberValues[0 .. count-1] (no NaN among them), whose
+// least and most are known, sorted into values[0 .. count-1]: what copying
+// them out and sorting them in range gives, without the copy.
+void sortMemberMagnitudes(const double *memberValues, int32_t count, double *values, double *spare, double least,
+                          double most);
+
 }  // namespace detail
 }  // namespace conetools
 

@@ -71,6 +71,7 @@ struct Candidates {
     bool summed;       // sum and smallest below are known
     double sum;        // the kept ones summed in no set order (an estimate)
     double smallest;   // the smallest kept one; +inf when none is
+    bool inMembers;    // all k magnitudes are kept, but not yet written to values: they are read from the members
 };
 
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
@@ -85,7 +86,27 @@ Candidates collectCandidates(const GroupSteps &steps, const double *memberValues
         values[count++] = 0.0;
         kept.smallest = 0.0;
     }
-    return Candidates{count, count == k + 1, kept.nextBelow, kept.summed, kept.sum, kept.smallest};
+    return Candidates{count, count == k + 1, kept.nextBelow, kept.summed, kept.sum, kept.smallest, false};
+}
+
+// All k magnitudes, and the appended 0 when it exceeds threshold, taken
+// as candidates without writing them to values, for a threshold below the
+// smallest magnitude: what collectCandidates would keep. The gather's
+// estimate of their sum stands for the compaction's.
+Candidates allCandidates(const GatheredGroup &group, double threshold)
+{
+    const bool withZero = 0.0 > threshold;
+    return Candidates{group.k + withZero, withZero, 0.0, true, group.sumEstimate,
+                      withZero ? 0.0 : group.smallest, true};
+}
+
+// Writes candidates taken from the members (allCandidates) to values, as
+// collectCandidates with their threshold does.
+void writeCandidates(const GroupSteps &steps, const double *memberValues, int32_t k, double threshold,
+                     double *values, Candidates &kept)
+{
+    if (kept.inMembers)
+        kept = collectCandidates(steps, memberValues, k, threshold, values);
 }
 
 // The sum and smallest of the candidates, with two running sums and minima
@@ -119,7 +140,11 @@ void sumCandidates(const double *values, Candidates &kept)
 // (l + 2) c_l + the sum of the count - 1 - l candidates after l, each of
 // which exceeds A, so (l + 2) A > (l + 2) c_l: a contradiction. Only the
 // roundings, within the slack, let a level pass a little early.)
-bool narrowCandidates(const GroupSteps &steps, double t, double largest, double *values, Candidates &kept)
+//
+// Candidates still in the members (allCandidates, taken with threshold
+// first) are written to values before the first compaction.
+bool narrowCandidates(const GroupSteps &steps, double t, double largest, const double *memberValues, int32_t k,
+                      double first, double *values, Candidates &kept)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
@@ -134,11 +159,12 @@ bool narrowCandidates(const GroupSteps &steps, double t, double largest, double 
             return kept.smallest > raised;
         threshold = raised;
 
+        writeCandidates(steps, memberValues, k, first, values, kept);
         int32_t count = 0;
         KeptSummary summary;
         summary.nextBelow = kept.everything ? 0.0 : kept.nextBelow;
         steps.keepAbove(values, kept.count, threshold, values, count, summary);
-        kept = Candidates{count, false, summary.nextBelow, summary.summed, summary.sum, summary.smallest};
+        kept = Candidates{count, false, summary.nextBelow, summary.summed, summary.sum, summary.smallest, false};
     }
     return false;
 }
@@ -285,13 +311,11 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
     return true;
 }
 
-// The search over the candidates; true when it settled the group, which it
-// always does when they are everything. deep: the search will read nearly
-// all of them (see narrowCandidates).
-bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                      double *values, const Candidates &kept, int32_t k, double largest, bool deep)
+// The level over candidates written to values (kept.inMembers false).
+// sortFew: the path's network sorts them, when they are to be sorted.
+Level searchWrittenCandidates(const GroupSteps &steps, double t, int32_t k, double largest, double *values,
+                              const Candidates &kept, bool deep, bool sortFew)
 {
-    const double t = layout.x[layout.n + g];
     const int32_t length = kept.everything ? k : kept.count;
     Level level;
     if (kept.count <= networkSize) {
@@ -302,16 +326,12 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         // A search that reads nearly all of them, or deep into many, sorts
         // them at once, then reads them four levels at a time.
         if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
-            // A path's network, where it has one, for up to sortFewUpTo:
-            // the magnitudes array holds at least 2 (k + 1) + networkSize
-            // doubles, room enough once there are more than sortFewAbove.
-            // Otherwise the radix sort, told their range where the
-            // compaction or the narrowing found the least of them (the
-            // largest magnitude is always one), and with the appended 0,
-            // last when everything was kept, left last: its keys then span
-            // only the magnitudes' own bits.
-            static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
-            if (steps.sortFew != nullptr && kept.count > sortFewAbove && kept.count <= sortFewUpTo)
+            // The network where the path has one; otherwise the radix
+            // sort, told their range where the compaction or the narrowing
+            // found the least of them (the largest magnitude is always
+            // one), and with the appended 0, last when everything was kept,
+            // left last: its keys then span only the magnitudes' own bits.
+            if (sortFew)
                 steps.sortFew(values, kept.count);
             else if (kept.summed && !kept.everything)
                 sortMagnitudesInRange(values, kept.count, values + kept.count, kept.smallest, largest);
@@ -324,6 +344,37 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         PopThenSortOrder order(values, kept.count, kept.nextBelow, values + kept.count,
                                PopThenSortOrder::popsBeforeSort(kept.count));
         level = searchLevel(t, length, order);
+    }
+    return level;
+}
+
+// The search over the candidates, kept with threshold; true when it settled
+// the group, which it always does when they are everything. deep: the
+// search will read nearly all of them (see narrowCandidates).
+bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+                      double *values, Candidates &kept, double threshold, const GatheredGroup &group, bool deep)
+{
+    const double t = layout.x[layout.n + g];
+    const int32_t k = group.k;
+    // A path's network, where it has one, for up to sortFewUpTo: the
+    // magnitudes array holds at least 2 (k + 1) + networkSize doubles, room
+    // enough once there are more than sortFewAbove.
+    static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
+    const bool sortFew = steps.sortFew != nullptr && kept.count > sortFewAbove && kept.count <= sortFewUpTo;
+    Level level;
+    if (kept.inMembers && (deep || kept.count > sortAbove) && !sortFew) {
+        // Every magnitude, sorted at once as it is read from the members,
+        // then read four levels at a time. In member order they are out of
+        // order: a group this large whose magnitudes came in order was
+        // settled as it was gathered.
+        sortMemberMagnitudes(memberValues, k, values, values + kept.count, group.smallest, group.largest);
+        if (kept.everything)
+            values[k] = 0.0;
+        if (!searchIfInOrder(t, k, values, kept.count, kept.nextBelow, level))
+            return false;  // not in order after all: the caller searches them written out
+    } else {
+        writeCandidates(steps, memberValues, k, threshold, values, kept);
+        level = searchWrittenCandidates(steps, t, k, group.largest, values, kept, deep, sortFew);
     }
     if (!level.found && !kept.everything)
         return false;
@@ -372,13 +423,18 @@ void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, i
     if (fromLanes > threshold && fromLanes < group.largest)
         threshold = fromLanes;
 
-    Candidates kept = collectCandidates(steps, scratch.memberValues, k, threshold, values);
-    const bool deep = kept.count > networkSize && narrowCandidates(steps, t, group.largest, values, kept);
-    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, group.largest, deep))
+    // With the threshold below every magnitude, all are candidates, which a
+    // search that sorts them reads straight from the members.
+    Candidates kept = threshold < group.smallest && k >= searchWhileGatheringFrom
+                          ? allCandidates(group, threshold)
+                          : collectCandidates(steps, scratch.memberValues, k, threshold, values);
+    const bool deep = kept.count > networkSize &&
+                      narrowCandidates(steps, t, group.largest, scratch.memberValues, k, threshold, values, kept);
+    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, threshold, group, deep))
         return;
     // The threshold was above the level after all: search everything.
     kept = collectCandidates(steps, scratch.memberValues, k, -HUGE_VAL, values);
-    searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, k, group.largest, false);
+    searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, -HUGE_VAL, group, false);
 }
 
 }  // namespace detail

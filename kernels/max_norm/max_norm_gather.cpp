@@ -9,24 +9,16 @@
 namespace conetools {
 namespace detail {
 
-namespace {
-
-
-}  // namespace
-
-// Smaller groups are gathered without the search: their sort costs little,
-// and a branch that breaks off at a random place costs them more.
-constexpr int32_t searchWhileGatheringFrom = 32;
-
 GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *memberValues)
 {
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers + layout.groupStart[g];
     const int32_t k = groupSize(layout, g);
     const double t = x[layout.n + g];
-    GatheredGroup group{k, -HUGE_VAL, 0.0, -HUGE_VAL, 4, false, Level{false, 0.0, 0.0}};
+    GatheredGroup group{k, -HUGE_VAL, HUGE_VAL, 0.0, -HUGE_VAL, 4, false, Level{false, 0.0, 0.0}};
     if (k < searchWhileGatheringFrom) {
-        gatherMembers(x, members, 0, k, memberValues, group.largest, group.sumEstimate, group.laneLargestSum);
+        gatherMembers(x, members, 0, k, memberValues, group.largest, group.smallest, group.sumEstimate,
+                      group.laneLargestSum);
         return group;
     }
 
@@ -70,9 +62,11 @@ GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, in
         if (levelPasses(t, s, places, magnitude, c)) {
             // Settled at l = i - 1, as long as none after m_i exceeds it.
             group.sumEstimate = s + magnitude;  // the magnitudes read so far
+            group.smallest = magnitude;         // the last of them, in order
             int32_t rest = i + 1;
             group.searched = gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest,
-                                                      group.sumEstimate, group.laneLargestSum, magnitude);
+                                                      group.smallest, group.sumEstimate, group.laneLargestSum,
+                                                      magnitude);
             if (!group.searched)
                 steps.gatherRest(x, members, rest, memberValues, group);
             group.level = Level{true, c, previous};
@@ -81,7 +75,8 @@ GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, in
         places += 1.0;
         previous = magnitude;
     }
-    group.sumEstimate = s + previous;  // the magnitudes read so far
+    group.sumEstimate = s + previous;                // the magnitudes read so far
+    group.smallest = smaller(previous, HUGE_VAL);  // the last of them, in order (a NaN loses)
     if (i == k) {
         // All in order: the last level's next is the appended 0.
         s = s + previous;

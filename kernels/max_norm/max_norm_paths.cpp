@@ -35,7 +35,8 @@ struct MaxNormPath {
 void gatherRestInOrder(const double *x, const int32_t *members, int32_t first, double *memberValues,
                        GatheredGroup &group)
 {
-    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sumEstimate, group.laneLargestSum);
+    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
+                  group.laneLargestSum);
 }
 
 #if CONETOOLS_LANES
@@ -48,7 +49,8 @@ __attribute__((always_inline)) inline void gatherRestInLanes(const double *x, co
 {
     first = gatherInLanes<W>(x, members, first, memberValues, group);
     double tailLargestSum;  // the lanes' bound is kept
-    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.sumEstimate, tailLargestSum);
+    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
+                  tailLargestSum);
 }
 
 template <int W>

@@ -13,6 +13,7 @@
 
 #include "../../kernels/max_norm/magnitude_sort.h"
 #include "../../kernels/max_norm/documented_sort.h"
+#include "../../kernels/max_norm/gathered_group.h"
 #include "../../kernels/max_norm/group_steps.h"
 #include "../../kernels/max_norm/level_search.h"
 #include "../support/case_table.h"
@@ -251,10 +252,61 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
     }
 }
 
+// The pass over a group's members on every path: their values, and the
+// largest and smallest of their magnitudes, which a sort of them from the
+// members takes as their range. Groups below and above the size searched as
+// it is gathered, out of order, with a run in order first, or in order
+// throughout (which the search settles), each ending in a zero of either
+// sign.
+TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
+{
+    std::mt19937_64 random(23);
+    std::normal_distribution<double> normal;
+    for (int32_t k : {1, 5, 31, 32, 33, 100, 1001}) {
+        for (int layoutStyle = 0; layoutStyle < 3; ++layoutStyle) {
+            std::vector<double> x;
+            for (int32_t i = 0; i < k; ++i) {
+                const double magnitude = layoutStyle == 2 || (layoutStyle == 1 && i < k / 2)
+                                             ? static_cast<double>(k - i)
+                                             : 1 + 0.001 * std::fabs(normal(random));
+                x.push_back((random() % 2 == 0 ? -1 : 1) * (i == k - 1 ? 0.0 : magnitude));
+            }
+            std::shuffle(x.begin() + (layoutStyle == 0 ? 0 : k), x.end(), random);
+            std::vector<int32_t> groupStart = {0, k}, groupMembers;
+            for (int32_t i = 0; i < k; ++i)
+                groupMembers.push_back(i);
+            x.push_back(-1.0);  // bound
+            const GroupLayout layout{k, 1, x.data(), groupStart.data(), groupMembers.data()};
+            double least = HUGE_VAL, most = -HUGE_VAL;
+            for (int32_t i = 0; i < k; ++i) {
+                least = std::min(least, std::fabs(x[static_cast<size_t>(i)]));
+                most = std::max(most, std::fabs(x[static_cast<size_t>(i)]));
+            }
+            for (detail::InstructionSet set :
+                 {detail::InstructionSet::sse2, detail::InstructionSet::avx2, detail::InstructionSet::avx512}) {
+                if (!detail::supported(set))
+                    continue;
+                std::vector<double> memberValues(static_cast<size_t>(k));
+                const detail::GatheredGroup group =
+                    detail::gatherGroup(detail::groupSteps(set), layout, 0, memberValues.data());
+                const std::string what = "k = " + std::to_string(k) + ", layout " + std::to_string(layoutStyle) +
+                                         ", path " + std::to_string(static_cast<int>(set));
+                for (int32_t p = 0; p < k; ++p)
+                    ASSERT_EQ(bitsOf(memberValues[static_cast<size_t>(p)]),
+                              bitsOf(x[static_cast<size_t>(groupMembers[static_cast<size_t>(p)])]))
+                        << what;
+                EXPECT_EQ(bitsOf(group.smallest), bitsOf(least)) << what;
+                EXPECT_EQ(bitsOf(group.largest), bitsOf(most)) << what;
+            }
+        }
+    }
+}
+
 // The linear sort of magnitudes against a comparison sort, bit for bit: the
 // extremes of the range, ties, values that differ only in one byte (which
 // decides one pass, while the passes over shared bytes are skipped), and
-// values that share the key's bits, alone or in long runs.
+// values that share the key's bits, alone or in long runs; each also told
+// its range, and read from signed member values.
 TEST(MaxNormSort, MagnitudesSortByTheirBits)
 {
     std::mt19937_64 random(17);
@@ -316,6 +368,16 @@ TEST(MaxNormSort, MagnitudesSortByTheirBits)
                                       expected.back(), expected.front());
         for (size_t i = 0; i < values.size(); ++i)
             ASSERT_EQ(bitsOf(values[i]), bitsOf(expected[i])) << "index " << i << " of " << values.size() << ", in range";
+        // The same, read from member values of either sign into values.
+        std::vector<double> members = input;
+        for (double &member : members)
+            if (random() % 2 == 0)
+                member = -member;
+        std::fill(values.begin(), values.end(), -1.0);
+        detail::sortMemberMagnitudes(members.data(), static_cast<int32_t>(members.size()), values.data(), spare.data(),
+                                     expected.back(), expected.front());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(bitsOf(values[i]), bitsOf(expected[i])) << "index " << i << " of " << values.size() << ", from members";
     }
 }
 
