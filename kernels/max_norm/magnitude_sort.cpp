@@ -168,6 +168,61 @@ inline void copyMagnitudes(const double *source, int32_t count, double *values)
         values[i] = doubleOf(magnitudeBits<true>(source[i]));
 }
 
+// Four counts, a vector of any target's (four lanes of SSE2 or NEON, or
+// scalars), and the same with its lanes moved up by one or two places,
+// zeros moved in.
+typedef uint32_t Counts __attribute__((vector_size(16)));
+#if defined(__clang__)
+inline Counts upOne(Counts v)
+{
+    return __builtin_shufflevector(v, Counts{}, 4, 0, 1, 2);
+}
+inline Counts upTwo(Counts v)
+{
+    return __builtin_shufflevector(v, Counts{}, 4, 5, 0, 1);
+}
+inline Counts lastOf(Counts v)
+{
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3);
+}
+#else
+inline Counts upOne(Counts v)
+{
+    return __builtin_shuffle(v, Counts{}, Counts{4, 0, 1, 2});
+}
+inline Counts upTwo(Counts v)
+{
+    return __builtin_shuffle(v, Counts{}, Counts{4, 5, 0, 1});
+}
+inline Counts lastOf(Counts v)
+{
+    return __builtin_shuffle(v, Counts{3, 3, 3, 3});
+}
+#endif
+
+// From the counts of each digit's values in the two streams, starts and
+// ends, a multiple of four of them: each digit's places, from starts (the
+// first stream's next) up to ends (the second stream's last, exclusive).
+// Four digits a step, their running sum within the step found in the
+// vector, so that the sum carried from step to step is one addition for
+// four digits rather than one for each.
+inline void placesOfDigits(uint32_t *starts, uint32_t *ends, int buckets)
+{
+    Counts next = {};
+    for (int b = 0; b < buckets; b += 4) {
+        Counts first, second;
+        memcpy(&first, starts + b, sizeof first);
+        memcpy(&second, ends + b, sizeof second);
+        const Counts inBucket = first + second;
+        Counts through = inBucket + upOne(inBucket);
+        through = through + upTwo(through);
+        const Counts start = next + through - inBucket, end = next + through;
+        memcpy(starts + b, &start, sizeof start);
+        memcpy(ends + b, &end, sizeof end);
+        next = next + lastOf(through);
+    }
+}
+
 // Sorts values by key, least significant digit first, stable; spare is
 // room. Digits of fewer bits have fewer counts to clear and sum, which is
 // most of the cost for a hundred values; the width and the number of digits
@@ -226,17 +281,9 @@ void sortByKey(const double *source, double *values, int32_t count, double *spar
     for (int d = 0; d < digits; ++d) {
         if (!differs[d])
             continue;
-        // Each digit's places run from starts (the first stream's next) up
-        // to ends (the second stream's last, exclusive).
         uint32_t *starts = counts[d];
         uint32_t *ends = countsSecond[d];
-        uint32_t next = 0;
-        for (int b = 0; b < buckets; ++b) {
-            const uint32_t inBucket = starts[b] + ends[b];
-            starts[b] = next;
-            next += inBucket;
-            ends[b] = next;
-        }
+        placesOfDigits(starts, ends, buckets);
         for (int32_t j = 0; j < half; ++j) {
             const double value = from[j], valueSecond = from[count - 1 - j];
             target[starts[keyOf.template digit<digitBits>(value, d)]++] = doubleOf(magnitudeBits<signedValues>(value));
