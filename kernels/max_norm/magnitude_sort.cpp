@@ -58,11 +58,19 @@ inline Pair pairAt(const double *values)
 }
 
 // The first place i >= from (before count) whose value exceeds the one
-// before it, or count. Four places a step: sorted runs, the usual case,
-// take one branch for four.
+// before it, or count. Eight places a step, then four: sorted runs, the
+// usual case, take one branch for eight.
 int32_t firstRise(const double *values, int32_t from, int32_t count)
 {
     int32_t i = from;
+    for (; i + 7 < count; i += 8) {
+        const PairMask rises = ((pairAt(values + i - 1) < pairAt(values + i)) |
+                                (pairAt(values + i + 1) < pairAt(values + i + 2))) |
+                               ((pairAt(values + i + 3) < pairAt(values + i + 4)) |
+                                (pairAt(values + i + 5) < pairAt(values + i + 6)));
+        if ((rises[0] | rises[1]) != 0)
+            break;
+    }
     for (; i + 3 < count; i += 4) {
         const PairMask rises = (pairAt(values + i - 1) < pairAt(values + i)) |
                                (pairAt(values + i + 1) < pairAt(values + i + 2));
