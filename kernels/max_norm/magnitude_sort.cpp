@@ -19,6 +19,10 @@
 #include <math.h>
 #include <string.h>
 
+#if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
+#include <emmintrin.h>
+#endif
+
 #include "../common/bits.h"
 
 namespace conetools {
@@ -57,26 +61,40 @@ inline Pair pairAt(const double *values)
     return pair;
 }
 
+// Whether one of values[i .. i + 2 pairs - 1] exceeds the one before it,
+// a pair of places a comparison. With SSE2 in its own operations: one
+// instruction gathers their masks, where GCC moves the lanes of a generic
+// vector's mask out one at a time.
+template <int pairs>
+inline bool anyRise(const double *values, int32_t i)
+{
+#if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
+    __m128d rises = _mm_cmplt_pd(_mm_loadu_pd(values + i - 1), _mm_loadu_pd(values + i));
+#pragma GCC unroll 4
+    for (int p = 1; p < pairs; ++p)
+        rises = _mm_or_pd(rises, _mm_cmplt_pd(_mm_loadu_pd(values + i + 2 * p - 1), _mm_loadu_pd(values + i + 2 * p)));
+    return _mm_movemask_pd(rises) != 0;
+#else
+    PairMask rises = pairAt(values + i - 1) < pairAt(values + i);
+#pragma GCC unroll 4
+    for (int p = 1; p < pairs; ++p)
+        rises = rises | (pairAt(values + i + 2 * p - 1) < pairAt(values + i + 2 * p));
+    return (rises[0] | rises[1]) != 0;
+#endif
+}
+
 // The first place i >= from (before count) whose value exceeds the one
 // before it, or count. Eight places a step, then four: sorted runs, the
 // usual case, take one branch for eight.
 int32_t firstRise(const double *values, int32_t from, int32_t count)
 {
     int32_t i = from;
-    for (; i + 7 < count; i += 8) {
-        const PairMask rises = ((pairAt(values + i - 1) < pairAt(values + i)) |
-                                (pairAt(values + i + 1) < pairAt(values + i + 2))) |
-                               ((pairAt(values + i + 3) < pairAt(values + i + 4)) |
-                                (pairAt(values + i + 5) < pairAt(values + i + 6)));
-        if ((rises[0] | rises[1]) != 0)
+    for (; i + 7 < count; i += 8)
+        if (anyRise<4>(values, i))
             break;
-    }
-    for (; i + 3 < count; i += 4) {
-        const PairMask rises = (pairAt(values + i - 1) < pairAt(values + i)) |
-                               (pairAt(values + i + 1) < pairAt(values + i + 2));
-        if ((rises[0] | rises[1]) != 0)
+    for (; i + 3 < count; i += 4)
+        if (anyRise<2>(values, i))
             break;
-    }
     while (i < count && !(values[i - 1] < values[i]))
         ++i;
     return i;
