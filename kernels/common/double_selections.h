@@ -61,6 +61,22 @@ inline double smaller(double a, double b)
     return a;
 }
 
+// The same two, VEX-encoded, for code inlined into functions that use the
+// wide registers: there a legacy SSE instruction waits on their upper
+// halves (hundreds of cycles, measured on Zen 3). Only for code that runs
+// where AVX is.
+inline double largerVex(double a, double b)
+{
+    __asm__("vmaxsd %1, %0, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline double smallerVex(double a, double b)
+{
+    __asm__("vminsd %1, %0, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
 #else
 
 inline double selectIfAtLeast(double a, double b, double whenTrue, double whenFalse)
@@ -87,6 +103,16 @@ inline double larger(double a, double b)
 inline double smaller(double a, double b)
 {
     return a < b ? a : b;
+}
+
+inline double largerVex(double a, double b)
+{
+    return larger(a, b);
+}
+
+inline double smallerVex(double a, double b)
+{
+    return smaller(a, b);
 }
 
 #endif

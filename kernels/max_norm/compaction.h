@@ -76,6 +76,7 @@ inline void keepAndSumIfAbove(double magnitude, double threshold, double *values
     }
 }
 
+
 // The end of a vector compaction: the lanes' largest left out, and the sum
 // and smallest of those kept, into kept; then source[i .. n-1], fewer than
 // a register, one at a time.
@@ -88,15 +89,17 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
                                                            KeptSummary &kept)
 {
     const LaneReduction<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
-    // The rest runs legacy SSE code: with the upper halves of wide
-    // registers left in use, such instructions after run slowly. GCC leaves
-    // this out before a tail call. SSE2 registers have no upper halves.
-    if constexpr (W > 2)
-        clearUpperHalves();
     kept.nextBelow = belowLanes.largest();
     kept.summed = true;
     kept.sum = sumLanes.sum();
     kept.smallest = smallestLanes.smallest();
+    // The rest runs legacy SSE code: with the upper halves of wide
+    // registers left in use, each such instruction waits on them (hundreds
+    // of cycles, measured on Zen 3). The lanes are reduced first, in the
+    // encoding of their width, so that no wide register is read after the
+    // clearing. SSE2 registers have no upper halves.
+    if constexpr (W > 2)
+        clearUpperHalves();
     for (; i < n; ++i)
         keepAndSumIfAbove(fabs(source[i]), threshold, target, count, kept);
 }

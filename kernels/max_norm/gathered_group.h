@@ -128,14 +128,14 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
         sumLanes = sumLanes + magnitude;
     }
     const LaneReduction<W> largestOfLanes(largestLanes), smallestOfLanes(smallestLanes), sumOfLanes(sumLanes);
-    // The caller's scalar code would run slowly with the upper halves of the
-    // registers left in use (see finishKeepAbove).
-    clearUpperHalves();
-    group.largest = larger(largestOfLanes.largest(), group.largest);
-    group.smallest = smaller(smallestOfLanes.smallest(), group.smallest);
+    group.largest = LaneReduction<W>::larger(largestOfLanes.largest(), group.largest);
+    group.smallest = LaneReduction<W>::smaller(smallestOfLanes.smallest(), group.smallest);
     group.sumEstimate += sumOfLanes.sum();
     group.laneLargestSum = largestOfLanes.sum();
     group.lanes = W;
+    // The caller's scalar code would run slowly with the upper halves of the
+    // registers left in use (see finishKeepAbove).
+    clearUpperHalves();
     return i;
 }
 #endif

@@ -28,6 +28,24 @@ struct LaneReduction {
     double largest() const { return combined<N>(values, larger); }
     double smallest() const { return combined<N>(values, smaller); }
 
+    // Maxima and minima in the encoding of registers this wide: VEX beyond
+    // two lanes, where the legacy form would wait on the wide registers'
+    // upper halves.
+    static double larger(double a, double b)
+    {
+        if constexpr (N > 2)
+            return largerVex(a, b);
+        else
+            return detail::larger(a, b);
+    }
+    static double smaller(double a, double b)
+    {
+        if constexpr (N > 2)
+            return smallerVex(a, b);
+        else
+            return detail::smaller(a, b);
+    }
+
 private:
     template <int M, typename Combine>
     static double combined(const double *v, Combine combine)

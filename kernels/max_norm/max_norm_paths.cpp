@@ -58,6 +58,10 @@ __attribute__((always_inline)) inline void clampWithLanes(const GroupLayout &lay
                                                           const double *memberValues, double c)
 {
     const int32_t first = clampInLanes<W>(layout, g, y, memberValues, c);
+    // The rest runs legacy SSE code, which would wait on the wide
+    // registers' upper halves (see finishKeepAbove).
+    if constexpr (W > 2)
+        clearUpperHalves();
     clampMembers(layout, g, first, y, memberValues, c);
     y[layout.n + g] = c;
 }
