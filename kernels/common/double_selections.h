@@ -10,6 +10,7 @@
 #endif
 
 #include "bits.h"
+#include "scalar_instructions.h"
 
 namespace conetools {
 namespace detail {
@@ -49,33 +50,15 @@ inline double signedLike(double value, double level)
 // semantics. Spelled out, since compilers turn a pair of these conditionals
 // back into a branch, and their intrinsics cost extra moves that clear the
 // unused half of the register.
-inline double larger(double a, double b)
-{
-    __asm__("maxsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-
-inline double smaller(double a, double b)
-{
-    __asm__("minsd %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+CONETOOLS_SCALAR_INSTRUCTION(larger, "maxsd %1, %0")
+CONETOOLS_SCALAR_INSTRUCTION(smaller, "minsd %1, %0")
 
 // The same two, VEX-encoded, for code inlined into functions that use the
 // wide registers: there a legacy SSE instruction waits on their upper
 // halves (hundreds of cycles, measured on Zen 3). Only for code that runs
 // where AVX is.
-inline double largerVex(double a, double b)
-{
-    __asm__("vmaxsd %1, %0, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-
-inline double smallerVex(double a, double b)
-{
-    __asm__("vminsd %1, %0, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+CONETOOLS_SCALAR_INSTRUCTION(largerVex, "vmaxsd %1, %0, %0")
+CONETOOLS_SCALAR_INSTRUCTION(smallerVex, "vminsd %1, %0, %0")
 
 #else
 

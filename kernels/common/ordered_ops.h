@@ -8,6 +8,7 @@
 #define CONETOOLS_ORDERED_OPS_H
 
 #include "bits.h"
+#include "scalar_instructions.h"
 
 namespace conetools {
 namespace detail {
@@ -15,22 +16,14 @@ namespace detail {
 #if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
 
 // a = a op b as one instruction, its first source a.
-#define CONETOOLS_ORDERED_SCALAR(name, instruction)     \
-    inline double name(double a, double b)              \
-    {                                                   \
-        __asm__(instruction : "+x"(a) : "x"(b));        \
-        return a;                                       \
-    }
-
-CONETOOLS_ORDERED_SCALAR(orderedAdd, "addsd %1, %0")
-CONETOOLS_ORDERED_SCALAR(orderedMul, "mulsd %1, %0")
+CONETOOLS_SCALAR_INSTRUCTION(orderedAdd, "addsd %1, %0")
+CONETOOLS_SCALAR_INSTRUCTION(orderedMul, "mulsd %1, %0")
 
 // The same two, VEX-encoded, for functions that use the AVX registers: there
 // a legacy SSE instruction also waits to keep their upper halves. Only for
 // code that runs where AVX is. {vex3}: see lanes.h.
-CONETOOLS_ORDERED_SCALAR(orderedAddVex, "%{vex3%} vaddsd %1, %0, %0")
-CONETOOLS_ORDERED_SCALAR(orderedMulVex, "%{vex3%} vmulsd %1, %0, %0")
-#undef CONETOOLS_ORDERED_SCALAR
+CONETOOLS_SCALAR_INSTRUCTION(orderedAddVex, "%{vex3%} vaddsd %1, %0, %0")
+CONETOOLS_SCALAR_INSTRUCTION(orderedMulVex, "%{vex3%} vmulsd %1, %0, %0")
 
 #else
 
