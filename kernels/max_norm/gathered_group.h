@@ -26,7 +26,7 @@ namespace detail {
 struct GatheredGroup {
     int32_t k;           // member positions of the group
     double largest;      // largest magnitude, NaN members skipped; -inf when there is none
-    double smallest;     // smallest magnitude, NaN members skipped; +inf when there is none
+    double smallest;     // smallest magnitude, NaN members skipped; +inf when there is none; not when searched
     double sumEstimate;  // the magnitudes summed in no set order: not the search's sum
     // The largest magnitude of each lane of the out-of-order pass (eight
     // with AVX-512, else four), summed: each lane reads its own members, so
@@ -49,7 +49,8 @@ struct GatheredGroup {
 // laneLargestSum is set to the four maxima summed (see GatheredGroup).
 // With stopAbove, it stops after the four (or, at the end, the one) that
 // hold a magnitude above below, with first moved past them, and returns
-// false; it returns true when it took all.
+// false; it returns true when it took all. It then leaves smallest as it
+// is: the caller needs it only when the pass stops (smallestMagnitude).
 template <bool stopAbove>
 inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t &first, int32_t k,
                                double *memberValues, double &largest, double &smallest, double &sum,
@@ -70,10 +71,12 @@ inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t 
         largest1 = larger(fabs(v1), largest1);
         largest2 = larger(fabs(v2), largest2);
         largest3 = larger(fabs(v3), largest3);
-        smallest0 = smaller(fabs(v0), smallest0);  // a NaN magnitude loses
-        smallest1 = smaller(fabs(v1), smallest1);
-        smallest2 = smaller(fabs(v2), smallest2);
-        smallest3 = smaller(fabs(v3), smallest3);
+        if (!stopAbove) {
+            smallest0 = smaller(fabs(v0), smallest0);  // a NaN magnitude loses
+            smallest1 = smaller(fabs(v1), smallest1);
+            smallest2 = smaller(fabs(v2), smallest2);
+            smallest3 = smaller(fabs(v3), smallest3);
+        }
         sum0 += fabs(v0);
         sum1 += fabs(v1);
         sum2 += fabs(v2);
@@ -86,17 +89,28 @@ inline bool gatherMembersWhile(const double *x, const int32_t *members, int32_t 
         const double value = x[members[i]];
         memberValues[i] = value;
         largest0 = larger(fabs(value), largest0);
-        smallest0 = smaller(fabs(value), smallest0);
+        if (!stopAbove)
+            smallest0 = smaller(fabs(value), smallest0);
         sum0 += fabs(value);
         if (stopAbove)
             atMost = fabs(value) <= below;
     }
     largest = larger(larger(largest0, largest1), larger(largest2, largest3));
-    smallest = smaller(smaller(smallest0, smallest1), smaller(smallest2, smallest3));
+    if (!stopAbove)
+        smallest = smaller(smaller(smallest0, smallest1), smaller(smallest2, smallest3));
     sum = (sum0 + sum1) + (sum2 + sum3);
     laneLargestSum = (largest0 + largest1) + (largest2 + largest3);
     first = i;
     return atMost;
+}
+
+// The smallest of the magnitudes of values[0 .. count-1] and smallest; a
+// NaN magnitude loses.
+inline double smallestMagnitude(const double *values, int32_t count, double smallest)
+{
+    for (int32_t i = 0; i < count; ++i)
+        smallest = smaller(fabs(values[i]), smallest);
+    return smallest;
 }
 
 inline void gatherMembers(const double *x, const int32_t *members, int32_t first, int32_t k, double *memberValues,

@@ -55,29 +55,26 @@ inline bool levelPasses(double t, double s, double places, double next, double &
 inline bool fourLevelsFail(double t, double s, double places, const double *current, const double *next,
                            double &sum)
 {
+    typedef double Pair __attribute__((vector_size(16)));
     const double s0 = s + current[0], s1 = s0 + current[1], s2 = s1 + current[2], s3 = s2 + current[3];
     sum = s3;
-#if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
-    // The same in SSE2's own operations: the comparisons' masks stay in
-    // the registers and one instruction gathers them, where GCC moves the
-    // lanes of a generic vector's mask out one at a time.
-    const __m128d bound = _mm_set1_pd(t);
-    const __m128d next01 = _mm_loadu_pd(next), next23 = _mm_loadu_pd(next + 2);
-    const __m128d inOrder = _mm_and_pd(_mm_cmple_pd(next01, _mm_loadu_pd(current)),
-                                       _mm_cmple_pd(next23, _mm_loadu_pd(current + 2)));
-    const __m128d fail01 = _mm_cmplt_pd(_mm_add_pd(bound, _mm_set_pd(s1, s0)),
-                                        _mm_mul_pd(next01, _mm_set_pd(places + 1.0, places)));
-    const __m128d fail23 = _mm_cmplt_pd(_mm_add_pd(bound, _mm_set_pd(s3, s2)),
-                                        _mm_mul_pd(next23, _mm_set_pd(places + 3.0, places + 2.0)));
-    return _mm_movemask_pd(_mm_and_pd(inOrder, _mm_and_pd(fail01, fail23))) == 3;
-#else
-    typedef double Pair __attribute__((vector_size(16)));
-    typedef int64_t PairMask __attribute__((vector_size(16)));
+    // The pairs built as generic vectors, so that the compiler takes them
+    // from memory or from registers, wherever they are.
     const Pair bound = {t, t};
     const Pair sums01 = {s0, s1}, sums23 = {s2, s3};
     const Pair current01 = {current[0], current[1]}, current23 = {current[2], current[3]};
     const Pair next01 = {next[0], next[1]}, next23 = {next[2], next[3]};
     const Pair places01 = {places, places + 1.0}, places23 = {places + 2.0, places + 3.0};
+#if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
+    // The tests in SSE2's own operations: the comparisons' masks stay in the
+    // registers and one instruction gathers them, where GCC moves the lanes
+    // of a generic vector's mask out one at a time.
+    const __m128d inOrder = _mm_and_pd(_mm_cmple_pd(next01, current01), _mm_cmple_pd(next23, current23));
+    const __m128d fail01 = _mm_cmplt_pd(_mm_add_pd(bound, sums01), _mm_mul_pd(next01, places01));
+    const __m128d fail23 = _mm_cmplt_pd(_mm_add_pd(bound, sums23), _mm_mul_pd(next23, places23));
+    return _mm_movemask_pd(_mm_and_pd(inOrder, _mm_and_pd(fail01, fail23))) == 3;
+#else
+    typedef int64_t PairMask __attribute__((vector_size(16)));
     const PairMask fail = (next01 <= current01) & (next23 <= current23) & (bound + sums01 < next01 * places01) &
                           (bound + sums23 < next23 * places23);
     return fail[0] & fail[1];

@@ -62,13 +62,16 @@ GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, in
         if (levelPasses(t, s, places, magnitude, c)) {
             // Settled at l = i - 1, as long as none after m_i exceeds it.
             group.sumEstimate = s + magnitude;  // the magnitudes read so far
-            group.smallest = magnitude;         // the last of them, in order
             int32_t rest = i + 1;
             group.searched = gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest,
                                                       group.smallest, group.sumEstimate, group.laneLargestSum,
                                                       magnitude);
-            if (!group.searched)
+            if (!group.searched) {
+                // The smallest of those read in order ends them (magnitude),
+                // then those the pass after took.
+                group.smallest = smallestMagnitude(memberValues + i + 1, rest - (i + 1), magnitude);
                 steps.gatherRest(x, members, rest, memberValues, group);
+            }
             group.level = Level{true, c, previous};
             return group;
         }

@@ -254,13 +254,16 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
 
 // The pass over a group's members on every path: their values, and the
 // largest and smallest of their magnitudes, which a sort of them from the
-// members takes as their range. Groups below and above the size searched as
-// it is gathered, out of order, with a run in order first, or in order
-// throughout (which the search settles), each ending in a zero of either
-// sign.
+// members takes as their range (the smallest only for a group left to the
+// candidate search). Groups below and above the size searched as it is
+// gathered: out of order; with a run in order first, whose level passes
+// within it for the larger groups, so that the pass goes on checking the
+// rest, and meets a zero, then a larger magnitude that stops it; or in order
+// throughout, which the search settles. Zeros of either sign.
 TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
 {
     std::mt19937_64 random(23);
+    int unsettled = 0;
     std::normal_distribution<double> normal;
     for (int32_t k : {1, 5, 31, 32, 33, 100, 1001}) {
         for (int layoutStyle = 0; layoutStyle < 3; ++layoutStyle) {
@@ -268,8 +271,10 @@ TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
             for (int32_t i = 0; i < k; ++i) {
                 const double magnitude = layoutStyle == 2 || (layoutStyle == 1 && i < k / 2)
                                              ? static_cast<double>(k - i)
-                                             : 1 + 0.001 * std::fabs(normal(random));
-                x.push_back((random() % 2 == 0 ? -1 : 1) * (i == k - 1 ? 0.0 : magnitude));
+                                         : layoutStyle == 1 && i == k / 2 + 3 ? 2.0 * k  // out of order
+                                                                              : 1 + 0.001 * std::fabs(normal(random));
+                const int32_t zeroAt = layoutStyle == 1 ? k / 2 + 1 : k - 1;
+                x.push_back((random() % 2 == 0 ? -1 : 1) * (i == zeroAt ? 0.0 : magnitude));
             }
             std::shuffle(x.begin() + (layoutStyle == 0 ? 0 : k), x.end(), random);
             std::vector<int32_t> groupStart = {0, k}, groupMembers;
@@ -295,11 +300,15 @@ TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
                     ASSERT_EQ(bitsOf(memberValues[static_cast<size_t>(p)]),
                               bitsOf(x[static_cast<size_t>(groupMembers[static_cast<size_t>(p)])]))
                         << what;
-                EXPECT_EQ(bitsOf(group.smallest), bitsOf(least)) << what;
+                if (!group.searched) {
+                    EXPECT_EQ(bitsOf(group.smallest), bitsOf(least)) << what;
+                    ++unsettled;
+                }
                 EXPECT_EQ(bitsOf(group.largest), bitsOf(most)) << what;
             }
         }
     }
+    EXPECT_GT(unsettled, 0);
 }
 
 // The linear sort of magnitudes against a comparison sort, bit for bit: the
