@@ -76,7 +76,6 @@ inline void keepAndSumIfAbove(double magnitude, double threshold, double *values
     }
 }
 
-
 // The end of a vector compaction: the lanes' largest left out, and the sum
 // and smallest of those kept, into kept; then source[i .. n-1], fewer than
 // a register, one at a time.

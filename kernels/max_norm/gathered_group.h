@@ -43,9 +43,10 @@ struct GatheredGroup {
 // The members at members[first .. k-1] stored to memberValues, their
 // largest and smallest magnitudes and their magnitudes' sum added to
 // largest, smallest and sum. Without branches, and with four running
-// maxima, minima and sums (none needs an order), so that the loads of the members overlap rather than wait on one
-// chain of additions. fabs differs from the documented |w| only in the sign
-// of a zero or a NaN, which no comparison here can see.
+// maxima, minima and sums (none needs an order), so that the loads of the
+// members overlap rather than wait on one chain of additions. fabs differs
+// from the documented |w| only in the sign of a zero or a NaN, which no
+// comparison here can see.
 // laneLargestSum is set to the four maxima summed (see GatheredGroup).
 // With stopAbove, it stops after the four (or, at the end, the one) that
 // hold a magnitude above below, with first moved past them, and returns

@@ -249,6 +249,27 @@ inline void placesOfDigits(uint32_t *starts, uint32_t *ends, int buckets)
     }
 }
 
+// One radix pass: each of from[0 .. count-1], its magnitude, to target at
+// its digit d's place, as two streams, the first half forward from starts
+// (the first stream's next) and the second backward from ends (the second
+// stream's last, exclusive).
+template <int digitBits, bool signedValues>
+inline void placeByDigit(const double *from, int32_t count, double *target, uint32_t *starts, uint32_t *ends,
+                         const KeyOf<signedValues> &keyOf, int d)
+{
+    const int32_t half = count / 2;  // the first stream also takes the middle value of an odd count
+    for (int32_t j = 0; j < half; ++j) {
+        const double value = from[j], valueSecond = from[count - 1 - j];
+        target[starts[keyOf.template digit<digitBits>(value, d)]++] = doubleOf(magnitudeBits<signedValues>(value));
+        target[--ends[keyOf.template digit<digitBits>(valueSecond, d)]] =
+            doubleOf(magnitudeBits<signedValues>(valueSecond));
+    }
+    if (count % 2 != 0) {
+        const double value = from[half];
+        target[starts[keyOf.template digit<digitBits>(value, d)]++] = doubleOf(magnitudeBits<signedValues>(value));
+    }
+}
+
 // Sorts values by key, least significant digit first, stable; spare is
 // room. Digits of fewer bits have fewer counts to clear and sum, which is
 // most of the cost for a hundred values; the width and the number of digits
@@ -263,9 +284,9 @@ inline void placesOfDigits(uint32_t *starts, uint32_t *ends, int buckets)
 // order of the pass before.
 //
 // With signedValues, the values are read from source, a group's member
-// values, and their magnitudes are what is sorted into values; each pass
-// writes magnitudes, and the first lands where the last one ends in values.
-// Otherwise source is values, sorted in place.
+// values, and their magnitudes are what is sorted into values: the first
+// pass reads the members and writes their magnitudes, and lands where the
+// last one ends in values. Otherwise source is values, sorted in place.
 template <int digitBits, int digits, bool signedValues>
 void sortByKey(const double *source, double *values, int32_t count, double *spare, const KeyOf<signedValues> &keyOf)
 {
@@ -302,24 +323,17 @@ void sortByKey(const double *source, double *values, int32_t count, double *spar
         copyMagnitudes(source, count, values);
         return;
     }
+    const KeyOf<false> keyOfMagnitudes{keyOf.highest, keyOf.shift};
     const double *from = source;
     double *target = signedValues && passes % 2 != 0 ? values : spare;
     for (int d = 0; d < digits; ++d) {
         if (!differs[d])
             continue;
-        uint32_t *starts = counts[d];
-        uint32_t *ends = countsSecond[d];
-        placesOfDigits(starts, ends, buckets);
-        for (int32_t j = 0; j < half; ++j) {
-            const double value = from[j], valueSecond = from[count - 1 - j];
-            target[starts[keyOf.template digit<digitBits>(value, d)]++] = doubleOf(magnitudeBits<signedValues>(value));
-            target[--ends[keyOf.template digit<digitBits>(valueSecond, d)]] =
-                doubleOf(magnitudeBits<signedValues>(valueSecond));
-        }
-        if (count % 2 != 0) {
-            const double value = from[half];
-            target[starts[keyOf.template digit<digitBits>(value, d)]++] = doubleOf(magnitudeBits<signedValues>(value));
-        }
+        placesOfDigits(counts[d], countsSecond[d], buckets);
+        if (signedValues && from == source)
+            placeByDigit<digitBits>(from, count, target, counts[d], countsSecond[d], keyOf, d);
+        else
+            placeByDigit<digitBits>(from, count, target, counts[d], countsSecond[d], keyOfMagnitudes, d);
         from = target;
         target = target == values ? spare : values;
     }
