@@ -263,7 +263,7 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
 TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
 {
     std::mt19937_64 random(23);
-    int unsettled = 0;
+    int unsettledLarge = 0;  // groups searched as they were gathered, left to the candidate search
     std::normal_distribution<double> normal;
     for (int32_t k : {1, 5, 31, 32, 33, 100, 1001}) {
         for (int layoutStyle = 0; layoutStyle < 3; ++layoutStyle) {
@@ -302,13 +302,13 @@ TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
                         << what;
                 if (!group.searched) {
                     EXPECT_EQ(bitsOf(group.smallest), bitsOf(least)) << what;
-                    ++unsettled;
+                    unsettledLarge += k >= detail::searchWhileGatheringFrom;
                 }
                 EXPECT_EQ(bitsOf(group.largest), bitsOf(most)) << what;
             }
         }
     }
-    EXPECT_GT(unsettled, 0);
+    EXPECT_GT(unsettledLarge, 0);
 }
 
 // The linear sort of magnitudes against a comparison sort, bit for bit: the
