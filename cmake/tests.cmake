@@ -62,7 +62,7 @@ set(ENTRY_CHECK_SOURCES tests/fuzz/entry_fuzz.cpp tests/fuzz/fuzz_input.cpp test
     tests/support/standin_inputs.cpp tests/support/entry_call.cpp tests/standin/standin_arrays.cpp tests/standin/standin_errors.cpp)
 
 # ---- the case table through the built modules on the stand-in host ----
-add_executable(case_runner tests/runner/case_runner.cpp)
+add_executable(case_runner tests/runner/case_runner.cpp tests/runner/module_acceptance.cpp)
 target_link_libraries(case_runner PRIVATE case_table mx mex ${CMAKE_DL_LIBS})
 # On x86-64 Linux the runner also loads the macOS bundle, with our own loader.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")

@@ -61,7 +61,7 @@ c_flags="$numeric -Wall -Wextra -fno-asynchronous-unwind-tables -I$src/$(manifes
 # memset or memcpy.
 module_flags="$c_flags -std=c++17 -fno-exceptions -fno-rtti -DCONETOOLS_NO_C_LIBRARY"
 no_calls="-fno-tree-loop-distribute-patterns"
-runner_sources="$src/tests/runner/case_runner.cpp $src/tests/support/case_table.cpp $src/tests/support/standin_inputs.cpp $src/tests/support/entry_call.cpp"
+runner_sources="$src/tests/runner/case_runner.cpp $src/tests/runner/module_acceptance.cpp $src/tests/support/case_table.cpp $src/tests/support/standin_inputs.cpp $src/tests/support/entry_call.cpp"
 standin=$src/tests/standin
 
 # ---- 32-bit Linux ----
@@ -116,8 +116,11 @@ $mingw $numeric -std=c++17 -static -o case_runner.exe $runner_sources libmx.dll.
 
 # ---- 64-bit macOS bundle ----
 cd "$out/macos"
-stub() {  # library, install name, symbols[, architecture]
-  sed -e "s|@INSTALL_NAME@|$2|" -e "s|@SYMBOLS@|$3|" -e "s|@TARGETS@|${4:-x86_64}-macos|g" \
+# A library's version, as the bundle records it in its load command: 1.0.0
+# unless given (the current-interface bundles ask for the host's libraries at
+# 0.0.0, the version the host's own libraries carry).
+stub() {  # library, install name, symbols[, architecture[, version]]
+  sed -e "s|@INSTALL_NAME@|$2|" -e "s|@SYMBOLS@|$3|" -e "s|@TARGETS@|${4:-x86_64}-macos|g" -e "s|@VERSION@|${5:-1}|g" \
       "$src/crossbuild/host_library.tbd.in" > "$1.tbd"
 }
 # The host operations our header declares, as a stub lists them: those whose
@@ -192,8 +195,8 @@ for arch in x86_64 arm64; do
   else
     suffix=mexmaca64 flags="-O2 $(manifest NUMERIC_FLAGS) $current_common" sign=-adhoc_codesign
   fi
-  stub libmx '@rpath/libmx.dylib' "$(host_symbols mx _700)" "$arch"
-  stub libmex '@rpath/libmex.dylib' "$(host_symbols mex _700)" "$arch"
+  stub libmx '@rpath/libmx.dylib' "$(host_symbols mx _700)" "$arch" 0
+  stub libmex '@rpath/libmex.dylib' "$(host_symbols mex _700)" "$arch" 0
   stub libSystem '/usr/lib/libSystem.B.dylib' 'dyld_stub_binder, _memcpy, _memmove, _memset' "$arch"
   for name in $modules; do
     objects=""

@@ -16,34 +16,13 @@ else
   matlab=$2
 fi
 source "$(dirname "$0")/../scripts/checks.sh"
-manifest() { sed -n "s/^$1 = //p" "$(dirname "$0")/../modules.mk"; }
-same() { [ "$1" = "$2" ]; }
-no_x87() {  # objdump binary, file: no x87 arithmetic, comparison or conversion
-  # (the 32-bit calling convention still returns a double in st(0): fld/fstp)
-  ! "$1" -d --no-show-raw-insn "$2" | grep -Eq '\s(fild|fist|fistp|fisttp|fadd|fsub|fsubr|fmul|fdiv|fdivr|faddp|fmulp|fdivp|fdivrp|fsubp|fsubrp|fsqrt|fabs|fchs|fucom|fucomi|fucomip|fcom|fcomi|fcomip|frndint|fprem)[a-z]*\s'
-}
-
-# A Windows DLL's exported names, in table order. The name is the last field
-# of each row, whatever columns a binutils version puts before it (an index,
-# the ordinal, a hint).
-pe_exports() {  # objdump binary, file
-  "$1" -p "$2" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[' | awk '{print $NF}' | tr '\n' ' '
-}
-
-elf_is() {  # file, class, machine: a shared object of that class and machine
-  readelf -h "$1" | grep -q "Class:.*$2" && readelf -h "$1" | grep -q "Machine:.*$3" && readelf -h "$1" | grep -q 'Type:.*DYN'
-}
-elf_needed() {  # file: the libraries it names, sorted
-  readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '
-}
-
-llvm_objdump=$(bash "$(dirname "$0")/../scripts/llvm_tool.sh" llvm-objdump)
+source "$(dirname "$0")/binary_facts.sh"
 
 legacy_checks() {
 for name in boxclamp ballshrink; do
   elf=$dist/$name.mexglx
   check "$name.mexglx is a 32-bit x86 ELF shared object" elf_is "$elf" ELF32 80386
-  exports=$(readelf --dyn-syms -W "$elf" | awk '$7 != "UND" && $5 != "LOCAL" && $8 != "" && $8 != "MEX" && $8 != "Name" {print $8}' | sort | tr '\n' ' ')
+  exports=$(elf_exports "$elf")
   check "$name.mexglx exports exactly mexFunction and mexVersion in node MEX (got: $exports)" \
     same "$exports" "mexFunction@@MEX mexVersion@@MEX "
   needed=$(elf_needed "$elf")
@@ -86,9 +65,9 @@ current_checks() {
   for name in $(manifest MODULES); do
     elf=$matlab/$name.mexa64
     check "$name.mexa64 is an x86-64 ELF shared object" elf_is "$elf" ELF64 X86-64
-    exports=$(readelf --dyn-syms -W "$elf" | awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' | sort | tr '\n' ' ')
-    check "$name.mexa64 exports exactly mexFunction and mexfilerequiredapiversion (got: $exports)" \
-      same "$exports" "mexFunction mexfilerequiredapiversion "
+    exports=$(elf_exports "$elf")
+    check "$name.mexa64 exports exactly mexFunction and mexfilerequiredapiversion in node MEX (got: $exports)" \
+      same "$exports" "mexFunction@@MEX mexfilerequiredapiversion@@MEX "
     needed=$(elf_needed "$elf")
     check "$name.mexa64 needs only the host's libraries and the C library (got: $needed)" \
       bash -c "! echo '$needed' | tr ' ' '\n' | grep -v '^\$' | grep -Evq '^(libmx\.so|libmex\.so|libmat\.so|libc\.so\.6|libm\.so\.6)\$'"
@@ -117,9 +96,9 @@ current_checks() {
       exports=$("$llvm_objdump" --macho --exports-trie "$bundle" | awk '/^0x/ {print $2}' | sort | tr '\n' ' ')
       check "$(basename "$bundle") exports exactly _mexFunction and _mexfilerequiredapiversion (got: $exports)" \
         same "$exports" "_mexFunction _mexfilerequiredapiversion "
-      needed=$("$llvm_objdump" --macho --dylibs-used "$bundle" | tail -n +2 | awk '{print $1}' | tr '\n' ' ')
-      check "$(basename "$bundle") loads the host's libraries by @rpath and the system (got: $needed)" \
-        same "$needed" "@rpath/libmx.dylib @rpath/libmex.dylib /usr/lib/libSystem.B.dylib "
+      needed=$(macho_dylibs "$bundle" | tr '\n' ' ')
+      check "$(basename "$bundle") loads the host's libraries by @rpath at version 0.0.0, and the system (got: $needed)" \
+        same "$needed" "@rpath/libmx.dylib (compatibility version 0.0.0, current version 0.0.0) @rpath/libmex.dylib (compatibility version 0.0.0, current version 0.0.0) /usr/lib/libSystem.B.dylib (compatibility version 1.0.0, current version 1.0.0) "
       minos=$("$llvm_objdump" --macho --private-headers "$bundle" | sed -n 's/^ *minos //p')
       check "$(basename "$bundle") runs on macOS 11.0 and later (minos: ${minos:-none})" \
         bash -c "[ -n '$minos' ] && [ \"\$(printf '%s\n' '$minos' 11.0 | sort -V | tail -n 1)\" = 11.0 ]"

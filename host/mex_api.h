@@ -47,6 +47,16 @@ typedef int32_t mwSize;
 enum { mxDOUBLE_CLASS = 6 };
 enum { mxREAL = 0 };
 
+// The interface words a host knows, as mexfilerequiredapiversion stores
+// them: none given (a module built without a release option), separate
+// real and imaginary storage with 32-bit sizes, the last separate-complex
+// interface (size_t sizes, the _730 names: what our current builds speak),
+// and interleaved complex storage.
+#define HOST_INTERFACE_UNSTATED 0x00000000u
+#define HOST_INTERFACE_SEPARATE_COMPLEX_32 0x07000000u
+#define HOST_INTERFACE_LAST_SEPARATE_COMPLEX 0x07300000u
+#define HOST_INTERFACE_INTERLEAVED_COMPLEX 0x08000000u
+
 // The entry every module exports.
 HOST_MODULE_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
@@ -67,9 +77,9 @@ size_t mxGetNumberOfDimensions_730(const mxArray *array);
 mxArray *mxCreateNumericArray_730(size_t ndim, const size_t *dims, int classId, int complexity);
 
 // Exported by modules built for the current interface; the host calls it
-// before the first call to learn which interface the module speaks (700:
-// separate real and imaginary storage) and which release built it, in the
-// host's hex form (0x2017b).
+// before the first call to learn which interface the module speaks (its
+// interface word) and which release built it, in the host's hex form
+// (0x2017b).
 HOST_MODULE_EXPORT void mexfilerequiredapiversion(unsigned int *built_by_rel, unsigned int *target_api_ver);
 // Host-managed storage that the module frees before it returns.
 void *mxCalloc(size_t count, size_t elementSize);

@@ -15,7 +15,8 @@
 //
 // --current-interface: the modules speak the current host interface; each
 // must export mexfilerequiredapiversion, which is called before the first
-// call, as a host does, and must ask for the separate-complex interface;
+// call, as a host does, and must ask for the last separate-complex
+// interface, whose _730 names it imports (module_acceptance.h);
 // errors end calls by unwinding through the modules' frames (except in the
 // macOS bundles, whose unwind tables only macOS reads).
 // --large-history: also has pairstash write column 65 of two histories of
@@ -46,6 +47,7 @@
 #include "../standin/standin_host.h"
 #include "../support/case_table.h"
 #include "../support/entry_call.h"
+#include "module_acceptance.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ typedef void (*ApiVersionQuery)(unsigned int *builtByRelease, unsigned int *targ
 struct LoadedModule {
     MexEntry entry = nullptr;
     ApiVersionQuery apiVersion = nullptr;
+    // The names it imports, as its loader saw them.
+    std::vector<std::string> imports;
     std::string problem;
 };
 
@@ -167,21 +171,26 @@ void *resolveForMachO(const std::string &hostDir, const std::string &installName
 #endif
 
 // A host of the current interface asks before the first call which interface
-// the module needs.
+// the module needs, and refuses one it does not know or that does not fit the
+// module's imports; ours are built by release 0x2017b's interface.
 LoadedModule checkedInterface(LoadedModule loaded, const std::string &path)
 {
     if (!currentInterface || !loaded.problem.empty())
         return loaded;
     unsigned int release = 0;
-    unsigned int interfaceVersion = 0;
+    unsigned int interfaceWord = 0;
     if (loaded.apiVersion == nullptr) {
         loaded.problem = "no mexfilerequiredapiversion in " + path;
-    } else {
-        loaded.apiVersion(&release, &interfaceVersion);
-        if (interfaceVersion != 700 || release != 0x2017b)
-            loaded.problem = "mexfilerequiredapiversion gives release " + std::to_string(release) + " and interface " +
-                             std::to_string(interfaceVersion) + " in " + path + ", expected 0x2017b and 700";
+        return loaded;
     }
+    loaded.apiVersion(&release, &interfaceWord);
+    const std::string refusal = interfaceProblem(interfaceWord, loaded.imports);
+    if (!refusal.empty())
+        loaded.problem = "the host refuses " + path + ": it " + refusal;
+    else if (interfaceWord != HOST_INTERFACE_LAST_SEPARATE_COMPLEX || release != 0x2017b)
+        loaded.problem = "mexfilerequiredapiversion gives release " + std::to_string(release) + " and interface " +
+                         std::to_string(interfaceWord) + " in " + path + ", expected 0x2017b and " +
+                         std::to_string(HOST_INTERFACE_LAST_SEPARATE_COMPLEX);
     return loaded;
 }
 
@@ -196,6 +205,7 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
         const std::vector<void *> exports = loadMachOBundle(
             path, names,
             [&](const std::string &installName, const std::string &symbol, std::string &problem) {
+                loaded.imports.push_back(symbol);
                 return resolveForMachO(hostDir, installName, symbol, problem);
             },
             loaded.problem);
@@ -221,6 +231,7 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
             loaded.problem = "no mexFunction in " + path;
         loaded.apiVersion = reinterpret_cast<ApiVersionQuery>(
             reinterpret_cast<void *>(GetProcAddress(library, "mexfilerequiredapiversion")));
+        loaded.imports = windowsImportedNames(library, loaded.problem);
     } else {
         FARPROC byName = GetProcAddress(library, "_mexFunction");
         FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(1));
@@ -242,8 +253,10 @@ LoadedModule loadModule(const std::string &path, const std::string &expectedVers
         loaded.problem = "no mexFunction in " + path;
         return loaded;
     }
-    if (currentInterface)
+    if (currentInterface) {
         loaded.apiVersion = reinterpret_cast<ApiVersionQuery>(dlsym(library, "mexfilerequiredapiversion"));
+        loaded.imports = elfImportedNames(path, loaded.problem);
+    }
     if (!expectedVersion.empty()) {
         typedef const char *(*VersionFunction)(void);
         VersionFunction version = reinterpret_cast<VersionFunction>(dlsym(library, "mexVersion"));
