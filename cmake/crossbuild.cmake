@@ -41,6 +41,9 @@ add_test(NAME matlab_release_archive
 
 add_test(NAME crossbuild_structure
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_structure.sh ${DIST_OUT} ${MATLAB_OUT})
+# The current-interface modules against the facts of MATLAB's own builds.
+add_test(NAME matlab_conformance
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_conformance.sh ${MATLAB_OUT})
 add_test(NAME mexglx_case_table
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_linux32.sh ${CROSSBUILD_OUT} ${CASES_DIR}/projection.cases)
 add_test(NAME mexw32_case_table

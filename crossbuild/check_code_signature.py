@@ -54,7 +54,7 @@ def main():
             directory = start + offset
     if directory is None:
         fail(path, "the signature holds no code directory")
-    (magic, _, _, _, hash_offset, _, _, code_slots, code_limit, hash_size, hash_type, _,
+    (magic, _, _, flags, hash_offset, _, _, code_slots, code_limit, hash_size, hash_type, _,
      page_log2) = struct.unpack_from(">9I4B", data, directory)
     if magic != CODE_DIRECTORY_MAGIC:
         fail(path, "the code directory has the wrong magic")
@@ -71,7 +71,7 @@ def main():
         if listed != actual:
             fail(path, f"page {slot} (bytes {slot * page} to {min((slot + 1) * page, code_limit) - 1}) "
                        "does not match its hash in the signature")
-    print(f"{path}: {code_slots} pages of {page} bytes match the signature")
+    print(f"{path}: {code_slots} pages of {page} bytes match the signature (flags {flags:#x})")
 
 
 if __name__ == "__main__":
