@@ -17,7 +17,9 @@ function failures = conetools_selftest(varargin)
 %   handing a module a private copy of an argument are skipped: the hosts
 %   these modules are built for hand out the caller's own storage. In the
 %   Octave package, the checks that only Octave shows (ranges, containers,
-%   writes the caller must see) run after the table.
+%   writes the caller must see) run after the table. In the folder for
+%   MATLAB, Contents.m beside this file gives the toolbox's version (ver) and
+%   lists its functions and this test (help conetools).
   here = fileparts(mfilename('fullpath'));
   files = varargin;
   if isempty(files)

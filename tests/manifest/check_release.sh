@@ -1,8 +1,10 @@
 #!/bin/bash
 # Checks the release archive for MATLAB users: it unpacks to one folder,
 # conetools, that holds every module for each platform, their help texts,
-# the self-test with its cases and the README, each the same as in
-# build/matlab. Prints a line per failed check and "N passed, M failed".
+# the self-test with its cases, the README and the toolbox's Contents.m,
+# each the same as in build/matlab. Contents.m names the package's version
+# and date and every function, and Octave's `help conetools` shows it.
+# Prints a line per failed check and "N passed, M failed".
 # Usage: check_release.sh SOURCE_DIR ARCHIVE MATLAB_DIR
 set -uo pipefail
 src=$(realpath "$1")
@@ -18,9 +20,22 @@ for module in $(sed -n 's/^MODULES = //p' "$src/modules.mk"); do
     check "the archive holds conetools/$file" test -s "$scratch/conetools/$file"
   done
 done
-for file in conetools_selftest.m conetools_cases.txt README.md; do
+for file in conetools_selftest.m conetools_cases.txt README.md Contents.m; do
   check "the archive holds conetools/$file" test -s "$scratch/conetools/$file"
 done
+contents=$scratch/conetools/Contents.m
+version=$(sed -n 's/^Version: //p' "$src/package/DESCRIPTION")
+date=$(LC_ALL=C date -u -d "$(sed -n 's/^Date: //p' "$src/package/DESCRIPTION")" +%d-%b-%Y)
+check "Contents.m names the toolbox on its first line (got: $(head -n 1 "$contents"))" \
+  [ "$(head -n 1 "$contents")" = "% conetools" ]
+check "Contents.m gives the package's version and date on its second line (got: $(sed -n 2p "$contents"))" \
+  [ "$(sed -n 2p "$contents")" = "% Version $version $date" ]
+for function in $(sed -n 's/^MODULES = //p' "$src/modules.mk") conetools_selftest; do
+  check "Contents.m lists $function" grep -Eq "^%   $function +- [A-Z]" "$contents"
+done
+shown=$(cd "$scratch" && octave-cli --no-gui --norc --quiet --eval "addpath('$scratch/conetools'); help conetools" 2>&1)
+check "Octave's help conetools shows Contents.m (got: $(echo "$shown" | head -n 3 | tr '\n' '|'))" \
+  bash -c 'grep -q "^ *conetools\$" <<<"$1" && grep -q "Version $2 " <<<"$1" && grep -q "boxclamp  *- " <<<"$1"' sh "$shown" "$version"
 check "the archive's folder is build/matlab as it is" diff -r "$scratch/conetools" "$folder"
 echo "release archive: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
