@@ -70,7 +70,20 @@ crossbuild_expected() {
 }
 compare "crossbuild/build.sh" "$(crossbuild_expected)" \
         "$(bash "$src/crossbuild/build.sh" --print-manifest "$src")"
-compare "package/src.mk" "$(expected OCTAVE_ADAPTER "$numeric")" \
+# The package compiles on the user's machine: on every x86 processor with the
+# cross-builds' SSE2 flags, elsewhere with the numeric flags alone.
+for machine in x86_64-linux-gnu i686-linux-gnu aarch64-linux-gnu arm-linux-gnueabihf powerpc64le-linux-gnu s390x-linux-gnu; do
+  case $machine in
+    i686-* | x86_64-*) flags="$numeric $(manifest X86_FLAGS)" ;;
+    *) flags=$numeric ;;
+  esac
+  compare "package/src.mk for $machine" "$(expected OCTAVE_ADAPTER "$flags")" \
+          "$(cd "$src" && make -s -f package/src.mk OCTAVE=true MACHINE=$machine print-manifest)"
+done
+# What this machine's compiler says it builds for, as the package asks it.
+here_flags=$numeric
+case $(uname -m) in i?86 | x86_64) here_flags="$numeric $(manifest X86_FLAGS)" ;; esac
+compare "package/src.mk here" "$(expected OCTAVE_ADAPTER "$here_flags")" \
         "$(cd "$src" && make -s -f package/src.mk OCTAVE=true print-manifest)"
 if command -v octave-cli >/dev/null; then
   compare "build_modules.m" "$(expected OCTAVE_ADAPTER "$numeric")" \
