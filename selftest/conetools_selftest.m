@@ -13,9 +13,14 @@ function failures = conetools_selftest(varargin)
 %
 %   Every value is compared bit for bit (signed zeros and NaN payloads
 %   included), every refused call must leave its arguments unchanged, and
-%   pairstash must write its two histories in place. Cases that model a host
-%   handing a module a private copy of an argument are skipped: the hosts
-%   these modules are built for hand out the caller's own storage. In the
+%   pairstash must write its two histories in place. Skipped, and counted as
+%   skipped in the closing line: cases that model a host handing a module a
+%   private copy of an argument (the hosts these modules are built for hand
+%   out the caller's own storage), and cases whose arrays this host cannot
+%   make (a dimension beyond its sizemax, or more than its address space
+%   holds). Where arithmetic makes a NaN from operands that hold none, the
+%   test makes one itself to learn which NaN this processor makes, and
+%   expects that one. In the
 %   Octave package, the checks that only Octave shows (ranges, containers,
 %   writes the caller must see) run after the table. In the folder for
 %   MATLAB, Contents.m beside this file gives the toolbox's version (ver) and
@@ -27,7 +32,9 @@ function failures = conetools_selftest(varargin)
   end
   passed = 0;
   failed = 0;
-  skipped = 0;
+  copied = 0;
+  unmade = 0;
+  plusNaN = makes_plus_nan();
   for f = 1:numel(files)
     [~, name, extension] = fileparts(files{f});
     lines = regexp(fileread(files{f}), '\r?\n', 'split');
@@ -36,9 +43,13 @@ function failures = conetools_selftest(varargin)
       if isempty(line) || line(1) == '#'
         continue;
       end
-      c = parse_case(line);
+      c = parse_case(line, plusNaN);
       if any(c.copied)
-        skipped = skipped + 1;
+        copied = copied + 1;
+        continue;
+      end
+      if ~c.made
+        unmade = unmade + 1;
         continue;
       end
       problem = run_case(c);
@@ -50,8 +61,11 @@ function failures = conetools_selftest(varargin)
       end
     end
   end
-  if skipped > 0
-    fprintf('(%d cases that model a host copying an argument skipped)\n', skipped);
+  if copied > 0
+    fprintf('(%d cases that model a host copying an argument skipped)\n', copied);
+  end
+  if unmade > 0
+    fprintf('(%d cases whose arrays this host cannot make skipped)\n', unmade);
   end
   if exist(fullfile(here, 'private', 'octave_checks.m'), 'file')
     % The Octave package's checks, private to it.
@@ -65,7 +79,7 @@ function failures = conetools_selftest(varargin)
       end
     end
   end
-  fprintf('%d passed, %d failed\n', passed, failed);
+  fprintf('%d passed, %d failed, %d skipped\n', passed, failed, copied + unmade);
   if nargout > 0
     failures = failed;
   elseif failed > 0
@@ -171,7 +185,15 @@ function bytes = snapshot(value)
            reshape(typecast(imag(value(:)), 'uint8'), 1, [])];
 end
 
-function c = parse_case(line)
+function plus = makes_plus_nan()
+  % Whether this processor makes +NaN from operands that hold none (ARM,
+  % POWER and z do; x86 makes -NaN): it makes one and reads its sign bit.
+  infinity = Inf;
+  made = infinity - infinity;
+  plus = bitshift(typecast(made, 'uint64'), -63) == 0;
+end
+
+function c = parse_case(line, plusNaN)
   % module ; name ; argument ; ... ; => ; expectation ; ...
   fields = strtrim(regexp(line, ';', 'split'));
   c.module = fields{1};
@@ -179,6 +201,7 @@ function c = parse_case(line)
   c.args = {};
   c.labels = {};
   c.copied = false(1, 0);
+  c.made = true;
   c.expect = struct('target', {}, 'values', {}, 'anyNaN', {});
   c.expects_error = false;
   c.error_id = '';
@@ -186,7 +209,8 @@ function c = parse_case(line)
   c.message = '';
   k = 3;
   while ~strcmp(fields{k}, '=>')
-    [c.labels{end + 1}, c.args{end + 1}, c.copied(end + 1)] = parse_argument(fields{k});
+    [c.labels{end + 1}, c.args{end + 1}, c.copied(end + 1), made] = parse_argument(fields{k});
+    c.made = c.made && made;
     k = k + 1;
   end
   for k = k + 1:numel(fields)
@@ -206,23 +230,26 @@ function c = parse_case(line)
         c.expect(end + 1) = struct('target', key, 'values', values, 'anyNaN', anyNaN);
     end
   end
-  % On 64-bit ARM, target@arm64 replaces target: there a NaN that arithmetic
-  % makes from operands that hold none is +NaN, where x86 makes -NaN.
+  % On a processor that makes +NaN, target@plusnan replaces target: a NaN
+  % that arithmetic makes from operands that hold none is +NaN there, where
+  % x86 makes -NaN.
   targets = {c.expect.target};
-  marked = ~cellfun(@isempty, regexp(targets, '@arm64$', 'once'));
-  if isempty(regexpi(computer(), 'aarch64|arm64|maca64', 'once'))
+  marked = ~cellfun(@isempty, regexp(targets, '@plusnan$', 'once'));
+  if ~plusNaN
     c.expect = c.expect(~marked);
   else
-    plain = strrep(targets(marked), '@arm64', '');
+    plain = strrep(targets(marked), '@plusnan', '');
     c.expect = c.expect(marked | ~ismember(targets, plain));
     for k = find(marked(marked | ~ismember(targets, plain)))
-      c.expect(k).target = strrep(c.expect(k).target, '@arm64', '');
+      c.expect(k).target = strrep(c.expect(k).target, '@plusnan', '');
     end
   end
 end
 
-function [label, value, copied] = parse_argument(field)
-  % label class[+complex|+sparse|+copied] [RxC[xD...]] values
+function [label, value, copied, made] = parse_argument(field)
+  % label class[+complex|+sparse|+copied] [RxC[xD...]] values; made is false
+  % when this host cannot make the array: a dimension beyond its largest
+  % index, or an array it has no room for.
   parts = regexp(strtrim(field), '\s+', 'split');
   label = parts{1};
   kind = regexp(parts{2}, '\+', 'split');
@@ -233,7 +260,17 @@ function [label, value, copied] = parse_argument(field)
     dims = [numel(values), 1];
   end
   copied = any(strcmp(kind, 'copied'));
-  value = reshape(values, dims);
+  value = [];
+  made = all(dims <= largest_index());
+  if ~made
+    return;
+  end
+  try
+    value = reshape(values, dims);
+  catch
+    made = false;
+    return;
+  end
   if any(strcmp(kind, 'complex'))
     value = complex(value, ones(dims));
   end
@@ -248,6 +285,15 @@ function [label, value, copied] = parse_argument(field)
       value = char(value);
     otherwise
       value = cast(value, kind{1});
+  end
+end
+
+function n = largest_index()
+  % The largest dimension this host's arrays may have.
+  if exist('sizemax', 'builtin') || exist('sizemax', 'file')
+    n = double(sizemax());
+  else
+    [~, n] = computer();
   end
 end
 

@@ -112,16 +112,24 @@ CaseArgument parseArgument(const std::string &field, const std::string &where)
     return argument;
 }
 
-// "target@arm64" expectations replace the plain ones of their target on
-// 64-bit ARM builds and are dropped elsewhere.
+// Whether this processor makes +NaN where arithmetic makes a NaN from
+// operands that hold none: it makes one (the operands volatile, so that the
+// compiler cannot fold the subtraction into a NaN of its own choosing).
+bool makesPlusNaN()
+{
+    volatile double infinity = HUGE_VAL;
+    const double made = infinity - infinity;
+    uint64_t bits;
+    std::memcpy(&bits, &made, sizeof bits);
+    return (bits >> 63) == 0;
+}
+
+// "target@plusnan" expectations replace the plain ones of their target on
+// processors that make +NaN, and are dropped elsewhere.
 void keepThisProcessorsExpectations(TableCase &entry)
 {
-    const std::string marker = "@arm64";
-#if defined(__aarch64__)
-    const bool arm64 = true;
-#else
-    const bool arm64 = false;
-#endif
+    const std::string marker = "@plusnan";
+    const bool plusNaN = makesPlusNaN();
     std::vector<CaseExpectation> kept;
     for (const CaseExpectation &expectation : entry.expectations) {
         const std::string &target = expectation.target;
@@ -130,10 +138,10 @@ void keepThisProcessorsExpectations(TableCase &entry)
         if (!marked) {
             bool replaced = false;
             for (const CaseExpectation &other : entry.expectations)
-                replaced = replaced || (arm64 && other.target == target + marker);
+                replaced = replaced || (plusNaN && other.target == target + marker);
             if (!replaced)
                 kept.push_back(expectation);
-        } else if (arm64) {
+        } else if (plusNaN) {
             kept.push_back({target.substr(0, target.size() - marker.size()), expectation.values});
         }
     }

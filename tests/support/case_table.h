@@ -7,10 +7,11 @@
 // values:      comma-separated numbers, nan, inf, -inf, -0, 0x<16 hex digits>
 //              (exact bits), v*N (N copies of v), or [] for none.
 // An expected 'nan' matches any NaN; everything else is compared bit for bit.
-// An expectation whose target ends in '@arm64' (y@arm64) holds on 64-bit ARM
-// builds in place of the plain one: there a NaN that arithmetic makes from
+// An expectation whose target ends in '@plusnan' (y@plusnan) holds in place
+// of the plain one on processors where a NaN that arithmetic makes from
 // operands that hold none (inf - inf, 0 * inf, inf / inf) is +NaN
-// (0x7ff8000000000000), where x86 makes -NaN (0xfff8000000000000).
+// (0x7ff8000000000000: ARM, POWER, z), where x86 makes -NaN
+// (0xfff8000000000000). The runner tells which by making one.
 #ifndef TESTS_SUPPORT_CASE_TABLE_H
 #define TESTS_SUPPORT_CASE_TABLE_H
 
