@@ -6,6 +6,9 @@
 #             and the MATLAB release build/dist/conetools-matlab-<version>.zip
 # make fuzz   fuzz every module's entry for FUZZ_LONG seconds each
 # make test-debian13   make test and make demo in a fresh Debian 13 chroot
+# make test-architectures   the Octave package in Debian 12 roots of every
+#             processor Debian builds Octave for that make test leaves out:
+#             32-bit ARM, 64-bit POWER and z (big-endian), under qemu-user
 BUILD ?= build
 JOBS ?= 2
 SANITIZE_BUILD = $(BUILD)/sanitize
@@ -16,7 +19,7 @@ FUZZ_LONG ?= 300
 # and emulated-processor tests run in the main build.
 CPP_ONLY = -DCONETOOLS_OCTAVE=OFF -DCONETOOLS_CROSSBUILD=OFF -DCONETOOLS_AVX512_PC=OFF
 
-.PHONY: all setup configure test demo dist clean sanitize-build fuzz-build fuzz test-debian13
+.PHONY: all setup configure test demo dist clean sanitize-build fuzz-build fuzz test-debian13 test-architectures
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -50,6 +53,13 @@ fuzz: fuzz-build
 
 test-debian13: setup
 	bash scripts/test_on_debian13.sh
+
+ARCHITECTURES ?= armhf ppc64el s390x
+test-architectures: all
+	@status=0; for arch in $(ARCHITECTURES); do \
+	  bash tests/octave/package_on_release.sh --arch $$arch --compare-with $(BUILD)/octave bookworm \
+	      $(BUILD)/dist/conetools-$$(sed -n 's/^Version: //p' package/DESCRIPTION).tar.gz || status=1; \
+	done; exit $$status
 
 dist: configure
 	cmake --build $(BUILD) --target octave_package matlab_release -j $(JOBS)

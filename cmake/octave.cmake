@@ -84,6 +84,24 @@ foreach(release debian13:trixie unstable:sid)
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/package_on_release.sh ${release_suite} ${PACKAGE_TARBALL})
   set_tests_properties(octave_package_${release_name} PROPERTIES TIMEOUT 1800)
 endforeach()
+# The package as users build it elsewhere, in Debian 12 roots: on 32-bit x86
+# (run natively), on 64-bit ARM (under qemu-user) with g++ and clang, and on
+# x86-64 with clang; each also projects a seeded random layout of many groups
+# and compares its bits with the same layout projected here.
+# make test-architectures runs 32-bit ARM, POWER and z (big-endian) too.
+foreach(platform i386:i386:g++ arm64:arm64:g++,clang++ clang:amd64:clang++)
+  string(REPLACE ":" ";" platform_parts ${platform})
+  list(GET platform_parts 0 platform_name)
+  list(GET platform_parts 1 platform_arch)
+  list(GET platform_parts 2 platform_compilers)
+  add_test(NAME octave_package_${platform_name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/package_on_release.sh --arch ${platform_arch}
+            --cxx ${platform_compilers} --compare-with ${OCTAVE_OUT} bookworm ${PACKAGE_TARBALL})
+  set_tests_properties(octave_package_${platform_name} PROPERTIES TIMEOUT 2400)
+endforeach()
+# What the package's build says when it cannot build.
+add_test(NAME octave_package_probes
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/package_probe.sh ${PACKAGE_TARBALL})
 
 add_test(NAME octave_build_script
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval

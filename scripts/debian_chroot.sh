@@ -1,6 +1,11 @@
 #!/bin/bash
-# Minimal Debian chroots of other releases, for testing the project there.
-#   debian_chroot.sh make SUITE PACKAGE...   makes (once) and prints the chroot
+# Minimal Debian chroots of other releases and processors, for testing the
+# project there.
+#   debian_chroot.sh make [--arch ARCH] SUITE PACKAGE...
+#                                            makes (once) and prints the chroot,
+#                                            of this machine's processor or of
+#                                            Debian architecture ARCH (another
+#                                            processor's runs under qemu-user)
 #   debian_chroot.sh make-fresh SUITE DIR PACKAGE...
 #                                            makes one in DIR, not cached
 #   debian_chroot.sh run [--share-cache] DIR COMMAND...
@@ -15,38 +20,48 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 cache=${CONETOOLS_CACHE:-/var/cache/conetools}
 
-bootstrap() {  # suite, dir, packages (comma-separated)
+bootstrap() {  # suite, dir, packages (comma-separated)[, architecture]
   local archive
   archive=$(bash "$here/debian_archive.sh")
-  echo "debian_chroot: making $1 with $3 from $archive into $2" >&2
+  echo "debian_chroot: making $1${4:+ for $4} with $3 from $archive into $2" >&2
   # Check-Valid-Until is off so that a mirror pinned to a snapshot of the
   # archive still serves the release.
-  mmdebstrap --variant=apt --mode=root --include="$3" \
+  mmdebstrap --variant=apt --mode=root --include="$3" ${4:+--architectures="$4"} \
       --aptopt='Acquire::Check-Valid-Until "false"' \
       --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*' \
       "$1" "$2" "deb $archive $1 main" >&2
 }
 
 make_chroot() {
+  local arch=""
+  if [ "$1" = --arch ]; then
+    arch=$2
+    shift 2
+    [ "$arch" = "$(dpkg --print-architecture)" ] && arch=""
+  fi
   local suite=$1
   shift
   local packages
   packages=$(IFS=,; echo "$*")
   local key
-  # Named by what goes into it: the suite, the packages and the bootstrap
-  # step, so that other changes to this script keep the cached chroots.
-  key=$( { echo "$suite $packages"; declare -f bootstrap; } | sha256sum | cut -c1-12)
-  local dir=$cache/chroot-$suite-$key
+  # Named by what goes into it: the suite, the processor, the packages and
+  # the bootstrap step, so that other changes to this script keep the cached
+  # chroots.
+  key=$( { echo "$suite${arch:+ $arch} $packages"; declare -f bootstrap; } | sha256sum | cut -c1-12)
+  local dir=$cache/chroot-$suite${arch:+-$arch}-$key
   mkdir -p "$cache"
+  # Another processor's programs, the chroot's own among them, run under
+  # qemu-user.
+  [ -z "$arch" ] || bash "$here/register_binfmt.sh" "$arch"
   (
     flock 9
     if [ ! -e "$dir/.complete" ]; then
       rm -rf "$dir" "$dir.partial"
-      bootstrap "$suite" "$dir.partial" "$packages"
+      bootstrap "$suite" "$dir.partial" "$packages" "$arch"
       touch "$dir.partial/.complete"
       mv "$dir.partial" "$dir"
     fi
-  ) 9> "$cache/.chroot-$suite.lock"
+  ) 9> "$cache/.chroot-$suite${arch:+-$arch}.lock"
   echo "$dir"
 }
 

@@ -14,6 +14,10 @@ packages=(
   # (clang with these libraries), and their signatures are checked in Python.
   "libstdc++-12-dev-arm64-cross|libstdc++-14-dev-arm64-cross" libc6-dev-arm64-cross python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
+  # The Octave package in Debian roots of other processors (binfmt_misc
+  # entries for qemu-user; mmdebstrap checks them with arch-test), and with
+  # clang, which needs OpenMP for mkoctfile.
+  qemu-user-static arch-test libomp-dev
   # The current-interface Windows modules, and wine64 to run them here.
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 "wine64|wine"
   clang lld llvm "libclang-rt-dev|libclang-rt-14-dev"

@@ -1,8 +1,10 @@
 % Installs the package into a scratch prefix, loads it, runs "pkg test", and
-% checks that help and lookfor find the functions.
-% Usage: octave-cli package_test.m TARBALL SCRATCH_DIR
+% checks that help and lookfor find the functions. Given a third argument,
+% also writes the bits of a seeded random layout's projections there
+% (random_layout.m, beside this file), for comparison with another host's.
+% Usage: octave-cli package_test.m TARBALL SCRATCH_DIR [LAYOUT_FILE]
 args = argv ();
-[tarball, scratch] = args{:};
+[tarball, scratch] = args{1:2};
 if exist (scratch, 'dir')
   confirm_recursive_rmdir (false);
   rmdir (scratch, 's');
@@ -12,27 +14,35 @@ pkg ('prefix', scratch, scratch);
 pkg ('local_list', fullfile (scratch, 'octave_packages'));
 pkg ('install', '-local', '-nodeps', tarball);
 pkg ('load', 'conetools');
-failures = 0;
+failures = {};
+checks = 0;
 report = evalc ('pkg test conetools');
 % The self-test's own closing line, so that every run shows its count.
-printf ('%s\n', regexp (report, '\d+ passed, \d+ failed', 'match', 'once'));
-if isempty (regexp (report, 'PASS\s+1\s', 'once')) || isempty (regexp (report, 'FAIL\s+0\s', 'once'))
-  printf ('FAIL pkg test conetools:\n%s\n', report);
-  failures += 1;
+printf ('%s\n', regexp (report, '\d+ passed, \d+ failed(, \d+ skipped)?', 'match', 'once'));
+checks += 1;
+if isempty (regexp (report, 'PASS\s+[1-9]\d*\s', 'once')) || isempty (regexp (report, 'FAIL\s+0\s', 'once'))
+  failures{end + 1} = sprintf ('pkg test conetools:\n%s', report);
 end
 topics = {'projection', 'boxclamp'; 'cone', 'ballshrink'; 'L-BFGS', 'pairstash'};
 for k = 1:rows (topics)
+  checks += 1;
   found = evalc (sprintf ('lookfor (''%s'')', topics{k, 1}));
   if isempty (strfind (found, topics{k, 2}))
-    printf ('FAIL lookfor %s does not find %s\n', topics{k, 1}, topics{k, 2});
-    failures += 1;
+    failures{end + 1} = sprintf ('lookfor %s does not find %s', topics{k, 1}, topics{k, 2});
   end
 end
 for name = {'boxclamp', 'ballshrink', 'pairstash'}
+  checks += 1;
   if isempty (strfind (evalc (['help ' name{1}]), 'Example'))
-    printf ('FAIL help %s shows no help text\n', name{1});
-    failures += 1;
+    failures{end + 1} = sprintf ('help %s shows no help text', name{1});
   end
 end
-printf ('package: %d passed, %d failed\n', 7 - failures, failures);
-exit (failures);
+if numel (args) > 2
+  addpath (fileparts (mfilename ('fullpath')));
+  random_layout (args{3});
+end
+for k = 1:numel (failures)
+  printf ('FAIL %s\n', failures{k});
+end
+printf ('package: %d passed, %d failed\n', checks - numel (failures), numel (failures));
+exit (numel (failures));
