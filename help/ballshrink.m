@@ -38,3 +38,10 @@
 %     % y = [1.5; 2; 2.5]
 %
 %   See also BOXCLAMP, PAIRSTASH.
+
+%!test
+%! % The example above, bit for bit.
+%! y = ballshrink ([3; 4; 0], int32 ([0; 2]), int32 ([0; 1]));
+%! assert (num2hex (y), num2hex ([1.5; 2; 2.5]));
+%!error id=ballshrink:notEnoughInputs ballshrink ([3; 4; 0], int32 ([0; 2]))
+%!error id=ballshrink:badOffset ballshrink ([3; 4; 0], int32 ([0; 3]), int32 ([0; 1]))

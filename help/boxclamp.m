@@ -38,3 +38,11 @@
 %     % y = [1.5; 1; 1.5]
 %
 %   See also BALLSHRINK, PAIRSTASH.
+
+%!test
+%! % The example above, bit for bit.
+%! y = boxclamp ([3; 1; 0], int32 ([0; 2]), int32 ([0; 1]));
+%! assert (num2hex (y), num2hex ([1.5; 1; 1.5]));
+%!error id=boxclamp:notEnoughInputs boxclamp ([3; 1; 0], int32 ([0; 2]))
+%!error id=boxclamp:badClass boxclamp ([3; 1; 0], [0; 2], int32 ([0; 1]))
+%!error id=boxclamp:badIndex boxclamp ([3; 1; 0], int32 ([0; 2]), int32 ([0; 2]))

@@ -41,3 +41,11 @@
 %     S(:, 2)                              % now [1; 2; 3]
 %
 %   See also BOXCLAMP, BALLSHRINK.
+
+%!test
+%! % The example above: the pair lands in column 2 of both histories.
+%! S = zeros (3, 4); Y = zeros (3, 4);
+%! pairstash ([1; 2; 3], [4; 5; 6], S, Y, 0, int32 (2));
+%! assert (S, [0, 1, 0, 0; 0, 2, 0, 0; 0, 3, 0, 0]);
+%! assert (Y, [0, 4, 0, 0; 0, 5, 0, 0; 0, 6, 0, 0]);
+%!error <lbfgs_end must be int32> pairstash ([1; 2; 3], [4; 5; 6], zeros (3, 4), zeros (3, 4), 0, 2)
