@@ -27,6 +27,8 @@ cp "$cases"/*.cases "$job/cases/"
 cat > "$job/run.sh" <<JOB
 status=0
 run() { lib/ld-linux-x86-64.so.2 --library-path lib "\$@" || status=1; }
+# This processor has every target: the kernel tests must see all three.
+export CONETOOLS_EXPECT_TARGETS="sse2 avx2 avx512"
 run ./$(basename "$kernel_tests") --gtest_brief=1 --gtest_color=no --cases cases
 JOB
 for replay in "$@"; do

@@ -86,9 +86,12 @@ bool supported(InstructionSet set)
 
 InstructionSet widestInstructionSet()
 {
-    return supported(InstructionSet::avx512) ? InstructionSet::avx512
-           : supported(InstructionSet::avx2) ? InstructionSet::avx2
-                                             : InstructionSet::sse2;
+    InstructionSet widest = InstructionSet::sse2;
+    for (const InstructionSetTarget &target : instructionSetTargets) {
+        if (supported(target.set))
+            widest = target.set;
+    }
+    return widest;
 }
 
 }  // namespace detail

@@ -19,6 +19,40 @@ namespace detail {
 
 enum class InstructionSet { sse2 = 0, avx2 = 1, avx512 = 2 };
 
+// The instruction-set targets of both rules, narrowest first: a call takes
+// the widest one the processor has; tests run each one it has and name it
+// by its name.
+struct InstructionSetTarget {
+    InstructionSet set;
+    const char *name;   // how tests, failures and benchmarks name it
+    const char *needs;  // what the processor (and the build) must have
+};
+constexpr InstructionSetTarget instructionSetTargets[] = {
+    {InstructionSet::sse2, "sse2", "nothing: SSE2 on x86-64, the scalar code on every other build"},
+    {InstructionSet::avx2, "avx2", "an x86-64 build and AVX2, with the 256-bit registers saved by the system"},
+    {InstructionSet::avx512, "avx512",
+     "an x86-64 build and AVX-512 F and VL, with the 512-bit and mask registers saved by the system"},
+};
+
+// The list is in the enumeration's order, so that a target's place is its
+// value.
+constexpr bool listedInOrder()
+{
+    int place = 0;
+    for (const InstructionSetTarget &target : instructionSetTargets) {
+        if (static_cast<int>(target.set) != place++)
+            return false;
+    }
+    return true;
+}
+static_assert(listedInOrder(), "instructionSetTargets lists the targets in the order of InstructionSet");
+
+// The name a target goes by.
+constexpr const char *nameOf(InstructionSet set)
+{
+    return instructionSetTargets[static_cast<int>(set)].name;
+}
+
 // Whether this processor (and build) can run the path.
 bool supported(InstructionSet set);
 

@@ -79,7 +79,6 @@ bool sameBits(const std::vector<double> &a, const double *b)
 // projection that succeeded also runs on every instruction-set path.
 void checkCall(const std::vector<CaseArgument> &arguments)
 {
-    using conetools::detail::InstructionSet;
     // pairstash writes its histories, the third and fourth inputs, in place.
     const std::vector<std::string> written =
         module == "pairstash" ? std::vector<std::string>{"input2", "input3"} : std::vector<std::string>{};
@@ -97,10 +96,9 @@ void checkCall(const std::vector<CaseArgument> &arguments)
         const std::vector<double> expected = documentedProjection(layout);
         if (!sameBits(expected, static_cast<const double *>(standinRealData(call.output))))
             fail("y differs from the documented steps'");
-        for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
-            if (conetools::detail::supported(set) && !sameBits(expected, projectionOn(set, layout).data()))
-                fail("the kernel on instruction set " + std::to_string(static_cast<int>(set)) +
-                     " differs from the documented steps");
+        for (const conetools::detail::InstructionSetTarget &target : conetools::detail::instructionSetTargets) {
+            if (conetools::detail::supported(target.set) && !sameBits(expected, projectionOn(target.set, layout).data()))
+                fail(std::string("the kernel on ") + target.name + " differs from the documented steps");
         }
     }
 }

@@ -47,18 +47,18 @@ GeneratedCall generate(std::mt19937_64 &random)
 TEST(EuclideanLanes, EveryInstructionSetGivesTheScalarBits)
 {
     std::mt19937_64 random(20261216);
-    int compared = 0;
+    const std::vector<std::string> expected = targetsTheProcessorHas();
     int trial = 0;
     for (; trial < 3000 && !HasFailure(); ++trial) {
         const GeneratedCall call = generate(random);
         const GroupLayout layout = call.layout();
         std::vector<double> scalar(call.x.size(), 7.0);
         projectGroups(layout, scalar.data(), projectEuclideanGroup);
-        compared += expectEveryPathGives(
+        const std::vector<std::string> ran = expectEveryPathGives(
             scalar, [&](detail::InstructionSet set, double *y) { detail::projectEuclideanGroupsOn(set, layout, y); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
+        EXPECT_EQ(ran, expected) << "the targets that ran, trial " << trial;
     }
-    EXPECT_EQ(compared, trial * supportedPathCount());
 }
 
 }  // namespace

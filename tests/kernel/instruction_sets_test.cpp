@@ -4,7 +4,13 @@
 // reading of the processor.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "../../kernels/common/instruction_sets.h"
+#include "../support/every_path.h"
 
 namespace {
 
@@ -23,6 +29,27 @@ TEST(InstructionSets, SupportedAsTheProcessorReports)
     EXPECT_FALSE(supported(InstructionSet::avx2));
     EXPECT_FALSE(supported(InstructionSet::avx512));
 #endif
+}
+
+// Where the processor's targets are known beforehand (the emulated AVX-512
+// PC names all three in CONETOOLS_EXPECT_TARGETS), the tests must see them
+// all: otherwise the paths they lack would go untested there too.
+TEST(InstructionSets, TheProcessorHasTheTargetsItIsKnownToHave)
+{
+    const char *known = std::getenv("CONETOOLS_EXPECT_TARGETS");
+    if (known == nullptr)
+        GTEST_SKIP() << "no targets named for this processor";
+    std::vector<std::string> names;
+    std::istringstream words(known);
+    for (std::string name; words >> name;)
+        names.push_back(name);
+    EXPECT_EQ(targetsTheProcessorHas(), names);
+    std::vector<std::string> supportedNames;
+    for (const conetools::detail::InstructionSetTarget &target : conetools::detail::instructionSetTargets) {
+        if (supported(target.set))
+            supportedNames.push_back(target.name);
+    }
+    EXPECT_EQ(supportedNames, names);
 }
 
 }  // namespace

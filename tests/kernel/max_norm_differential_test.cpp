@@ -127,13 +127,14 @@ void expectFastMatchesSort(const GeneratedGroup &group, const std::string &what)
     MaxNormWork work(layout);
     std::vector<double> reference(group.x);
     projectMaxNormGroupSorted(layout, 0, reference.data(), work.scratch());
-    expectEveryPathGives(
+    const std::vector<std::string> ran = expectEveryPathGives(
         reference,
         [&](detail::InstructionSet set, double *y) {
             std::copy(group.x.begin(), group.x.end(), y);
             detail::projectMaxNormGroupOn(set, layout, 0, y, work.scratch());
         },
         what + ", n = " + std::to_string(layout.n) + ", k = " + std::to_string(group.groupMembers.size()));
+    EXPECT_EQ(ran, targetsTheProcessorHas()) << "the targets that ran, " << what;
 }
 
 TEST(MaxNormDifferential, FastSearchMatchesTheSortBitForBit)

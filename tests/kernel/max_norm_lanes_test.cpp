@@ -67,7 +67,7 @@ GeneratedCall generate(std::mt19937_64 &random)
 TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
 {
     std::mt19937_64 random(20261216);
-    int compared = 0;
+    const std::vector<std::string> expected = targetsTheProcessorHas();
     int trial = 0;
     for (; trial < 4000 && !HasFailure(); ++trial) {
         const GeneratedCall call = generate(random);
@@ -78,12 +78,12 @@ TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
         projectGroups(layout, documented.data(), [&](const GroupLayout &l, int32_t g, double *y) {
             projectMaxNormGroupSorted(l, g, y, scratch);
         });
-        compared += expectEveryPathGives(
+        const std::vector<std::string> ran = expectEveryPathGives(
             documented,
             [&](detail::InstructionSet set, double *y) { detail::projectMaxNormGroupsOn(set, layout, y, scratch); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
+        EXPECT_EQ(ran, expected) << "the targets that ran, trial " << trial;
     }
-    EXPECT_EQ(compared, trial * supportedPathCount());
 }
 
 }  // namespace

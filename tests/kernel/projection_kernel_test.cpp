@@ -287,15 +287,15 @@ TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
                 least = std::min(least, std::fabs(x[static_cast<size_t>(i)]));
                 most = std::max(most, std::fabs(x[static_cast<size_t>(i)]));
             }
-            for (detail::InstructionSet set :
-                 {detail::InstructionSet::sse2, detail::InstructionSet::avx2, detail::InstructionSet::avx512}) {
+            for (const detail::InstructionSetTarget &target : detail::instructionSetTargets) {
+                const detail::InstructionSet set = target.set;
                 if (!detail::supported(set))
                     continue;
                 std::vector<double> memberValues(static_cast<size_t>(k));
                 const detail::GatheredGroup group =
                     detail::gatherGroup(detail::groupSteps(set), layout, 0, memberValues.data());
                 const std::string what = "k = " + std::to_string(k) + ", layout " + std::to_string(layoutStyle) +
-                                         ", path " + std::to_string(static_cast<int>(set));
+                                         ", " + target.name;
                 for (int32_t p = 0; p < k; ++p)
                     ASSERT_EQ(bitsOf(memberValues[static_cast<size_t>(p)]),
                               bitsOf(x[static_cast<size_t>(groupMembers[static_cast<size_t>(p)])]))
