@@ -53,6 +53,8 @@ set_target_properties(copyfloor_octave PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 add_test(NAME octave_modules_current
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/modules_current.sh ${PROJECT_SOURCE_DIR} ${OCTAVE_OUT})
+# The modules built here through the case table and the checks only Octave
+# shows (run_octave_tests.m).
 add_test(NAME octave_tests
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${PROJECT_SOURCE_DIR}/tests/octave'); exit(run_octave_tests('${OCTAVE_OUT}', '${CASES_DIR}'))")
@@ -107,7 +109,8 @@ add_test(NAME octave_build_script
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${PROJECT_SOURCE_DIR}'); addpath('${PROJECT_SOURCE_DIR}/tests/octave'); build_modules('${CMAKE_BINARY_DIR}/build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")
 
-# The self-test that ships in build/matlab, run here on the Octave modules
+# The self-test script as it ships in build/matlab, with the case file it
+# ships with, run here on the Octave modules
 # (tests/octave/selftest_in_octave.sh); and
 # build_modules as a host with the mex command runs it, through a stand-in
 # mex that records what it is handed and builds with mkoctfile.

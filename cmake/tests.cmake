@@ -82,5 +82,9 @@ if(VALGRIND AND NOT CONETOOLS_SANITIZE AND NOT CONETOOLS_FUZZ)
 endif()
 
 # ---- the kernels as another C++ project takes them ----
-add_test(NAME kernels_for_cxx_projects
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/consumer/build_consumer.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/consumer)
+# Once, in the main build: the consumer builds the sources itself, so the
+# sanitizer and fuzz builds would run it unchanged.
+if(NOT CONETOOLS_SANITIZE AND NOT CONETOOLS_FUZZ)
+  add_test(NAME kernels_for_cxx_projects
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/consumer/build_consumer.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/consumer)
+endif()

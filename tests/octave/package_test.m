@@ -1,5 +1,7 @@
-% Installs the package into a scratch prefix, loads it, runs "pkg test", and
-% checks that help and lookfor find the functions. Given a third argument,
+% Installs the package into a scratch prefix, loads it, runs "pkg test" (the
+% self-test with the checks only Octave shows, help texts included, and the
+% help texts' examples), and checks that lookfor finds the functions in the
+% package's index. Given a third argument,
 % also writes the bits of a seeded random layout's projections there
 % (random_layout.m, beside this file), for comparison with another host's.
 % Usage: octave-cli package_test.m TARBALL SCRATCH_DIR [LAYOUT_FILE]
@@ -29,12 +31,6 @@ for k = 1:rows (topics)
   found = evalc (sprintf ('lookfor (''%s'')', topics{k, 1}));
   if isempty (strfind (found, topics{k, 2}))
     failures{end + 1} = sprintf ('lookfor %s does not find %s', topics{k, 1}, topics{k, 2});
-  end
-end
-for name = {'boxclamp', 'ballshrink', 'pairstash'}
-  checks += 1;
-  if isempty (strfind (evalc (['help ' name{1}]), 'Example'))
-    failures{end + 1} = sprintf ('help %s shows no help text', name{1});
   end
 end
 if numel (args) > 2
