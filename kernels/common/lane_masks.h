@@ -1,11 +1,11 @@
-// The lane masks of each width (lanes.h) behind one set of operations:
+// The lane masks of each width (lane_vectors.h) behind one set of operations:
 // comparisons, tests of any and all lanes, selections. Only for builds with
 // lanes (instruction_sets.h).
 #ifndef CONETOOLS_LANE_MASKS_H
 #define CONETOOLS_LANE_MASKS_H
 
 #include "instruction_sets.h"
-#include "lanes.h"
+#include "lane_instructions.h"
 
 #if CONETOOLS_LANES
 
@@ -43,7 +43,7 @@ struct FourLaneCompress {
 constexpr FourLaneCompress fourLaneCompress{};
 
 // The lanes of value set in kept moved to the front, stored whole to
-// target. A lane form as in lanes.h: GCC checks the instruction once it is
+// target. A lane form as in lane_instructions.h: GCC checks the instruction once it is
 // inlined into the function of its width, clang in a function of that
 // target of its own.
 #if defined(__clang__)
@@ -107,7 +107,7 @@ struct LaneMasks {
 };
 
 // The mask-register forms as inline instructions, as the lane instructions
-// of lanes.h: GCC checks their registers once they are inlined into the
+// of lane_instructions.h: GCC checks their registers once they are inlined into the
 // AVX-512 function, clang in a function of that target of their own.
 #if defined(__clang__)
 #define CONETOOLS_MASKED __attribute__((target("avx512f"))) static inline

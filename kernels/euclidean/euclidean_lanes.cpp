@@ -17,7 +17,10 @@
 #include "conetools/project_groups.h"
 #include "euclidean_detail.h"
 #include "../common/instruction_sets.h"
-#include "../common/lanes.h"
+#include "../common/lane_gathers.h"
+#include "../common/lane_instructions.h"
+#include "../common/lane_writes.h"
+#include "../common/project_in_blocks.h"
 
 namespace conetools {
 

@@ -13,7 +13,7 @@
 #include <string.h>
 
 #include "../common/instruction_sets.h"
-#include "../common/lanes.h"
+#include "../common/lane_instructions.h"
 #include "group_steps.h"
 
 #if CONETOOLS_LANES

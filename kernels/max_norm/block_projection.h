@@ -16,7 +16,9 @@
 #include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
 #include "../common/lane_masks.h"
-#include "../common/lanes.h"
+#include "../common/lane_instructions.h"
+#include "../common/lane_writes.h"
+#include "../common/project_in_blocks.h"
 #include "max_norm_on_path.h"
 
 #if CONETOOLS_LANES

@@ -12,7 +12,7 @@
 #include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
 #include "../common/lane_masks.h"
-#include "../common/lanes.h"
+#include "../common/lane_instructions.h"
 #include "lane_reduction.h"
 
 namespace conetools {

@@ -15,7 +15,8 @@
 
 #include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
-#include "../common/lanes.h"
+#include "../common/lane_gathers.h"
+#include "../common/lane_instructions.h"
 #include "conetools/group_layout.h"
 #include "lane_reduction.h"
 #include "level_search.h"

@@ -9,7 +9,8 @@
 #include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/lanes.h"
+#include "../common/lane_instructions.h"
+#include "../common/lane_writes.h"
 #include "conetools/group_layout.h"
 #include "group_steps.h"
 #include "level_search.h"

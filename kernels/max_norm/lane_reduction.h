@@ -9,7 +9,7 @@
 
 #include "../common/double_selections.h"
 #include "../common/instruction_sets.h"
-#include "../common/lanes.h"
+#include "../common/lane_vectors.h"
 
 #if CONETOOLS_LANES
 
