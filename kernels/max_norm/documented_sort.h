@@ -1,4 +1,4 @@
-// The documented max-norm search (max_norm_sorted.cpp): every magnitude and
+// The documented max-norm search (documented_sort.cpp): every magnitude and
 // a 0 sorted into non-increasing order by the documented quicksort, then
 // searched level by level. Its pivot and scan steps are kept exactly, since
 // they decide where a NaN magnitude lands, and so the outcome of a group

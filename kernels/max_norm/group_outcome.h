@@ -12,7 +12,6 @@
 #include "../common/lane_instructions.h"
 #include "../common/lane_writes.h"
 #include "conetools/group_layout.h"
-#include "group_steps.h"
 #include "level_search.h"
 
 namespace conetools {
@@ -83,13 +82,6 @@ __attribute__((always_inline)) inline int32_t clampInLanes(const GroupLayout &la
     return i;
 }
 #endif
-
-// Writes the outcome of a level the search found for a group without NaN
-// members: its members clipped to it, or, when no level passed, zero. A
-// clip whose cutoff exceeds c is a clamp to [-c, c], taken by the path's
-// clamp.
-void projectAtLevel(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                    const Level &level);
 
 }  // namespace detail
 }  // namespace conetools

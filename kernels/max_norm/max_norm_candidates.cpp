@@ -20,6 +20,7 @@
 #include "magnitude_heap.h"
 #include "magnitude_sort.h"
 #include "max_norm_candidates.h"
+#include "max_norm_candidates.h"
 #include "scratch_layout.h"
 
 namespace conetools {
