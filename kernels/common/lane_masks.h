@@ -15,13 +15,6 @@
 namespace conetools {
 namespace detail {
 
-// The lane masks of each width behind one set of operations. For two and
-// four lanes a mask is a vector of all-ones or all-zero lanes, what a
-// comparison gives; for eight it is a mask register, since GCC takes a
-// 512-bit comparison apart lane by lane when its result is kept as a
-// vector. Masks combine with &, | and ~ (for eight, as bits of an int,
-// converted back to eight bits). Every one is inlined into the function of
-// its width, so the masks they return never cross a call.
 // For each set of kept lanes of four (bit j for lane j), the 32-bit lane
 // indices that move the kept doubles to the front in their order.
 struct FourLaneCompress {
@@ -43,9 +36,9 @@ struct FourLaneCompress {
 constexpr FourLaneCompress fourLaneCompress{};
 
 // The lanes of value set in kept moved to the front, stored whole to
-// target. A lane form as in lane_instructions.h: GCC checks the instruction once it is
-// inlined into the function of its width, clang in a function of that
-// target of its own.
+// target. A lane form as in lane_instructions.h: GCC checks the
+// instruction once it is inlined into the function of its width, clang in
+// a function of that target of its own.
 #if defined(__clang__)
 __attribute__((target("avx2"))) inline
 #else
@@ -60,6 +53,13 @@ void compressFour(double *target, const Lanes<4>::Vector &value, int kept)
     __builtin_memcpy(target, &moved, sizeof moved);
 }
 
+// The lane masks of each width behind one set of operations. For two and
+// four lanes a mask is a vector of all-ones or all-zero lanes, what a
+// comparison gives; for eight it is a mask register, since GCC takes a
+// 512-bit comparison apart lane by lane when its result is kept as a
+// vector. Masks combine with &, | and ~ (for eight, as bits of an int,
+// converted back to eight bits). Every one is inlined into the function of
+// its width, so the masks they return never cross a call.
 template <int W>
 struct LaneMasks {
     typedef typename Lanes<W>::Vector Vector;
@@ -107,8 +107,9 @@ struct LaneMasks {
 };
 
 // The mask-register forms as inline instructions, as the lane instructions
-// of lane_instructions.h: GCC checks their registers once they are inlined into the
-// AVX-512 function, clang in a function of that target of their own.
+// of lane_instructions.h: GCC checks their registers once they are inlined
+// into the AVX-512 function, clang in a function of that target of their
+// own.
 #if defined(__clang__)
 #define CONETOOLS_MASKED __attribute__((target("avx512f"))) static inline
 #else
