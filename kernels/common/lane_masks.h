@@ -21,12 +21,12 @@ struct FourLaneCompress {
     alignas(32) int32_t index[16][8];
     constexpr FourLaneCompress() : index()
     {
-        for (int kept = 0; kept < 16; ++kept) {
+        for (int keptLanes = 0; keptLanes < 16; ++keptLanes) {
             int place = 0;
             for (int lane = 0; lane < 4; ++lane) {
-                if (kept & (1 << lane)) {
-                    index[kept][2 * place] = 2 * lane;
-                    index[kept][2 * place + 1] = 2 * lane + 1;
+                if (keptLanes & (1 << lane)) {
+                    index[keptLanes][2 * place] = 2 * lane;
+                    index[keptLanes][2 * place + 1] = 2 * lane + 1;
                     ++place;
                 }
             }
@@ -44,10 +44,10 @@ __attribute__((target("avx2"))) inline
 #else
 __attribute__((always_inline)) inline
 #endif
-void compressFour(double *target, const Lanes<4>::Vector &value, int kept)
+void compressFour(double *target, const Lanes<4>::Vector &value, int keptLanes)
 {
     Lanes<4>::Vector order;  // eight 32-bit indices
-    __builtin_memcpy(&order, fourLaneCompress.index[kept], sizeof order);
+    __builtin_memcpy(&order, fourLaneCompress.index[keptLanes], sizeof order);
     Lanes<4>::Vector moved;
     __asm__("vpermps %1, %2, %0" : "=x"(moved) : "x"(value), "x"(order));
     __builtin_memcpy(target, &moved, sizeof moved);
@@ -94,14 +94,14 @@ struct LaneMasks {
     // permutation (compressFour).
     __attribute__((always_inline)) static int compressStore(double *target, const Vector &value, const Mask &mask)
     {
-        const int kept = laneSigns(mask);
+        const int keptLanes = laneSigns(mask);
         if constexpr (W == 2) {
             target[0] = value[0];
-            target[kept & 1] = value[1];
-            return (kept & 1) + (kept >> 1);
+            target[keptLanes & 1] = value[1];
+            return (keptLanes & 1) + (keptLanes >> 1);
         } else {
-            compressFour(target, value, kept);
-            return __builtin_popcount(static_cast<unsigned>(kept));
+            compressFour(target, value, keptLanes);
+            return __builtin_popcount(static_cast<unsigned>(keptLanes));
         }
     }
 };

@@ -43,15 +43,15 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
 }
 
 // Appends the magnitudes of source[0 .. n-1] that exceed threshold to
-// target[count ..], in their order, and raises kept.nextBelow to the largest
+// target[count ..], in their order, and raises summary.nextBelow to the largest
 // of the others. target may be source itself: nothing is written past the
 // place being read.
 inline void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count,
-                      KeptSummary &kept)
+                      KeptSummary &summary)
 {
     // Four running maxima (a maximum needs no order), so that the steps do
     // not wait on one chain of them.
-    double nextBelow0 = kept.nextBelow, nextBelow1 = 0.0, nextBelow2 = 0.0, nextBelow3 = 0.0;
+    double nextBelow0 = summary.nextBelow, nextBelow1 = 0.0, nextBelow2 = 0.0, nextBelow3 = 0.0;
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow0);
@@ -61,18 +61,18 @@ inline void keepAbove(const double *source, int32_t n, double threshold, double 
     }
     for (; i < n; ++i)
         keepIfAbove(fabs(source[i]), threshold, target, count, nextBelow0);
-    kept.nextBelow = larger(larger(nextBelow0, nextBelow1), larger(nextBelow2, nextBelow3));
+    summary.nextBelow = larger(larger(nextBelow0, nextBelow1), larger(nextBelow2, nextBelow3));
 }
 
 #if CONETOOLS_LANES
 // keepIfAbove, also adding a kept one to the sum and the smallest (for the
 // few left after the last whole register).
-inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptSummary &kept)
+inline void keepAndSumIfAbove(double magnitude, double threshold, double *values, int32_t &count, KeptSummary &summary)
 {
-    keepIfAbove(magnitude, threshold, values, count, kept.nextBelow);
+    keepIfAbove(magnitude, threshold, values, count, summary.nextBelow);
     if (magnitude > threshold) {
-        kept.sum += magnitude;
-        kept.smallest = smaller(magnitude, kept.smallest);
+        summary.sum += magnitude;
+        summary.smallest = smaller(magnitude, summary.smallest);
     }
 }
 
@@ -85,13 +85,13 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
                                                            const typename Lanes<W>::Vector &smallest,
                                                            const double *source, int32_t i, int32_t n,
                                                            double threshold, double *target, int32_t &count,
-                                                           KeptSummary &kept)
+                                                           KeptSummary &summary)
 {
     const LaneReduction<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
-    kept.nextBelow = belowLanes.largest();
-    kept.summed = true;
-    kept.sum = sumLanes.sum();
-    kept.smallest = smallestLanes.smallest();
+    summary.nextBelow = belowLanes.largest();
+    summary.summed = true;
+    summary.sum = sumLanes.sum();
+    summary.smallest = smallestLanes.smallest();
     // The rest runs legacy SSE code: with the upper halves of wide
     // registers left in use, each such instruction waits on them (hundreds
     // of cycles, measured on Zen 3). The lanes are reduced first, in the
@@ -100,7 +100,7 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
     if constexpr (W > 2)
         clearUpperHalves();
     for (; i < n; ++i)
-        keepAndSumIfAbove(fabs(source[i]), threshold, target, count, kept);
+        keepAndSumIfAbove(fabs(source[i]), threshold, target, count, summary);
 }
 
 // keepAbove a register of W at a time: each register's kept magnitudes are
@@ -112,7 +112,7 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
 // registers go two at a time, so that every step reads four magnitudes.
 template <int W>
 __attribute__((always_inline)) inline void keepAboveInLanes(const double *source, int32_t n, double threshold,
-                                                            double *target, int32_t &count, KeptSummary &kept)
+                                                            double *target, int32_t &count, KeptSummary &summary)
 {
     typedef typename Lanes<W>::Vector Vector;
     typedef typename Lanes<W>::Mask Bits;
@@ -122,7 +122,7 @@ __attribute__((always_inline)) inline void keepAboveInLanes(const double *source
     const Bits signless = Bits{} + 0x7fffffffffffffffLL;
     const Vector limit = Vector{} + threshold;
     const Vector infinite = Vector{} + HUGE_VAL;
-    Vector below = Vector{} + kept.nextBelow;
+    Vector below = Vector{} + summary.nextBelow;
     Vector sum = {};
     Vector smallest = infinite;
     // The count is kept in a register: the stores may alias anything, so
@@ -167,7 +167,7 @@ __attribute__((always_inline)) inline void keepAboveInLanes(const double *source
         keepSmaller(smallest, keptOrInfinite[0]);
     }
     count = placed;
-    finishKeepAbove<W>(below, sum, smallest, source, i, n, threshold, target, count, kept);
+    finishKeepAbove<W>(below, sum, smallest, source, i, n, threshold, target, count, summary);
 }
 #endif
 

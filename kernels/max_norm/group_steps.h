@@ -22,7 +22,7 @@ struct GroupSteps {
                        GatheredGroup &group);
     // keepAbove (compaction.h).
     void (*keepAbove)(const double *source, int32_t n, double threshold, double *target, int32_t &count,
-                      KeptSummary &kept);
+                      KeptSummary &summary);
     // Clamps group g's members to [-c, c] and sets its bound to c: a clip
     // whose cutoff exceeds c (8 in the argument of max_norm_rule.h).
     void (*clamp)(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c);

@@ -359,11 +359,13 @@ void sortByBits(const double *source, double *values, int32_t count, double *spa
     while ((int32_t(1) << countBits) < count)
         ++countBits;
     // Two digits of seven bits for up to 256 values, of eight for up to
-    // 1,024, else three bytes; up to 128 values, of six bits, one fewer
-    // than the spare bits ask for, since there the counts' fixed cost
-    // outweighs the few more ties.
+    // 1,024, else three bytes; up to sixBitDigitsUpTo values, of six bits,
+    // one fewer than the spare bits ask for, since there the counts' fixed
+    // cost outweighs the few more ties (measured: bench/RESULTS.md).
+    constexpr int32_t sixBitDigitsUpTo = 128;
+    constexpr int sevenBitDigitsUpToKeyBits = 2 * 7;
     const int wanted = countBits + spareKeyBits;
-    const int digitBits = count <= 128 ? 6 : wanted <= 14 ? 7 : 8;
+    const int digitBits = count <= sixBitDigitsUpTo ? 6 : wanted <= sevenBitDigitsUpToKeyBits ? 7 : 8;
     const int digits = wanted <= 2 * maxDigitBits ? 2 : maxDigits;
     const int keyBits = digits * digitBits;
     const KeyOf<signedValues> keyOfSource{highest, spreadBits > keyBits ? spreadBits - keyBits : 0};

@@ -81,13 +81,13 @@ Candidates collectCandidates(const GroupSteps &steps, const double *memberValues
                               double *values)
 {
     int32_t count = 0;
-    KeptSummary kept;
-    steps.keepAbove(memberValues, k, threshold, values, count, kept);
+    KeptSummary summary;
+    steps.keepAbove(memberValues, k, threshold, values, count, summary);
     if (0.0 > threshold) {
         values[count++] = 0.0;
-        kept.smallest = 0.0;
+        summary.smallest = 0.0;
     }
-    return Candidates{count, count == k + 1, kept.nextBelow, kept.summed, kept.sum, kept.smallest, false};
+    return Candidates{count, count == k + 1, summary.nextBelow, summary.summed, summary.sum, summary.smallest, false};
 }
 
 // All k magnitudes, and the appended 0 when it exceeds threshold, taken
@@ -104,31 +104,31 @@ Candidates allCandidates(const GatheredGroup &group, double threshold)
 // Writes candidates taken from the members (allCandidates) to values, as
 // collectCandidates with their threshold does.
 void writeCandidates(const GroupSteps &steps, const double *memberValues, int32_t k, double threshold,
-                     double *values, Candidates &kept)
+                     double *values, Candidates &candidates)
 {
-    if (kept.inMembers)
-        kept = collectCandidates(steps, memberValues, k, threshold, values);
+    if (candidates.inMembers)
+        candidates = collectCandidates(steps, memberValues, k, threshold, values);
 }
 
 // The sum and smallest of the candidates, with two running sums and minima
 // (the estimate need not follow any order).
-void sumCandidates(const double *values, Candidates &kept)
+void sumCandidates(const double *values, Candidates &candidates)
 {
     double sumEven = 0.0, sumOdd = 0.0, smallestEven = HUGE_VAL, smallestOdd = HUGE_VAL;
     int32_t i = 0;
-    for (; i + 1 < kept.count; i += 2) {
+    for (; i + 1 < candidates.count; i += 2) {
         sumEven += values[i];
         sumOdd += values[i + 1];
         smallestEven = smaller(values[i], smallestEven);
         smallestOdd = smaller(values[i + 1], smallestOdd);
     }
-    if (i < kept.count) {
+    if (i < candidates.count) {
         sumEven += values[i];
         smallestEven = smaller(values[i], smallestEven);
     }
-    kept.summed = true;
-    kept.sum = sumEven + sumOdd;
-    kept.smallest = smaller(smallestEven, smallestOdd);
+    candidates.summed = true;
+    candidates.sum = sumEven + sumOdd;
+    candidates.smallest = smaller(smallestEven, smallestOdd);
 }
 
 // Raises the threshold to the average of the candidates with t, a few times,
@@ -145,27 +145,27 @@ void sumCandidates(const double *values, Candidates &kept)
 // Candidates still in the members (allCandidates, taken with threshold
 // first) are written to values before the first compaction.
 bool narrowCandidates(const GroupSteps &steps, double t, double largest, const double *memberValues, int32_t k,
-                      double first, double *values, Candidates &kept)
+                      double firstThreshold, double *values, Candidates &candidates)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
-        if (!kept.summed)
-            sumCandidates(values, kept);
-        const double raised = justBelow((t + kept.sum) / (static_cast<double>(kept.count) + 1));
+        if (!candidates.summed)
+            sumCandidates(values, candidates);
+        const double raised = justBelow((t + candidates.sum) / (static_cast<double>(candidates.count) + 1));
         // The largest magnitude is always kept, so the compaction below
         // never empties the candidates (a rounded estimate may overshoot).
         if (!(raised < largest))
             return false;
-        if (!(raised > threshold) || !(kept.smallest <= raised))
-            return kept.smallest > raised;
+        if (!(raised > threshold) || !(candidates.smallest <= raised))
+            return candidates.smallest > raised;
         threshold = raised;
 
-        writeCandidates(steps, memberValues, k, first, values, kept);
+        writeCandidates(steps, memberValues, k, firstThreshold, values, candidates);
         int32_t count = 0;
         KeptSummary summary;
-        summary.nextBelow = kept.everything ? 0.0 : kept.nextBelow;
-        steps.keepAbove(values, kept.count, threshold, values, count, summary);
-        kept = Candidates{count, false, summary.nextBelow, summary.summed, summary.sum, summary.smallest, false};
+        summary.nextBelow = candidates.everything ? 0.0 : candidates.nextBelow;
+        steps.keepAbove(values, candidates.count, threshold, values, count, summary);
+        candidates = Candidates{count, false, summary.nextBelow, summary.summed, summary.sum, summary.smallest, false};
     }
     return false;
 }
@@ -184,8 +184,12 @@ struct PopThenSortOrder {
     int32_t popsLeft;   // pops before the sort; -1 once sorted
     int32_t next = 0;
 
-    // How many to pop before the sort.
-    static int32_t popsBeforeSort(int32_t count) { return 16 + count / 16; }
+    // How many to pop before the sort: a few always, since a search that
+    // stops within them never sorts, and then as many as the sort costs,
+    // about a sixteenth of the candidates.
+    static constexpr int32_t popsBeforeAnySort = 16;
+    static constexpr int32_t candidatesPerPopOfSortCost = 16;
+    static int32_t popsBeforeSort(int32_t count) { return popsBeforeAnySort + count / candidatesPerPopOfSortCost; }
 
     PopThenSortOrder(double *heap, int32_t count, double below, double *room, int32_t pops)
         : values(heap), remaining(count), nextBelow(below), spare(room), popsLeft(pops)
@@ -312,38 +316,40 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
     return true;
 }
 
-// The level over candidates written to values (kept.inMembers false).
+// The level over candidates written to values (candidates.inMembers false).
 // sortFew: the path's network sorts them, when they are to be sorted.
 Level searchWrittenCandidates(const GroupSteps &steps, double t, int32_t k, double largest, double *values,
-                              const Candidates &kept, bool deep, bool sortFew)
+                              const Candidates &candidates, bool deep, bool sortFew)
 {
-    const int32_t length = kept.everything ? k : kept.count;
+    const int32_t length = candidates.everything ? k : candidates.count;
     Level level;
-    if (kept.count <= networkSize) {
-        sortFewCandidates(values, kept.count);
-        SortedOrder order{values, 0, kept.count, kept.nextBelow};
+    if (candidates.count <= networkSize) {
+        sortFewCandidates(values, candidates.count);
+        SortedOrder order{values, 0, candidates.count, candidates.nextBelow};
         level = searchLevel(t, length, order);
-    } else if (deep || kept.count > sortAbove) {
+    } else if (deep || candidates.count > sortAbove) {
         // A search that reads nearly all of them, or deep into many, sorts
         // them at once, then reads them four levels at a time.
-        if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
+        if (!searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level)) {
             // The network where the path has one; otherwise the radix
             // sort, told their range where the compaction or the narrowing
             // found the least of them (the largest magnitude is always
             // one), and with the appended 0, last when everything was kept,
             // left last: its keys then span only the magnitudes' own bits.
             if (sortFew)
-                steps.sortFew(values, kept.count);
-            else if (kept.summed && !kept.everything)
-                sortMagnitudesInRange(values, kept.count, values + kept.count, kept.smallest, largest);
+                steps.sortFew(values, candidates.count);
+            else if (candidates.summed && !candidates.everything)
+                sortMagnitudesInRange(values, candidates.count, values + candidates.count, candidates.smallest,
+                                      largest);
             else
-                sortMagnitudesDescending(values, kept.everything ? kept.count - 1 : kept.count, values + kept.count);
-            searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level);
+                sortMagnitudesDescending(values, candidates.everything ? candidates.count - 1 : candidates.count,
+                                         values + candidates.count);
+            searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level);
         }
-    } else if (!searchIfInOrder(t, length, values, kept.count, kept.nextBelow, level)) {
-        buildMagnitudeHeap(values, kept.count);
-        PopThenSortOrder order(values, kept.count, kept.nextBelow, values + kept.count,
-                               PopThenSortOrder::popsBeforeSort(kept.count));
+    } else if (!searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level)) {
+        buildMagnitudeHeap(values, candidates.count);
+        PopThenSortOrder order(values, candidates.count, candidates.nextBelow, values + candidates.count,
+                               PopThenSortOrder::popsBeforeSort(candidates.count));
         level = searchLevel(t, length, order);
     }
     return level;
@@ -353,7 +359,7 @@ Level searchWrittenCandidates(const GroupSteps &steps, double t, int32_t k, doub
 // the group, which it always does when they are everything. deep: the
 // search will read nearly all of them (see narrowCandidates).
 bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                      double *values, Candidates &kept, double threshold, const GatheredGroup &group, bool deep)
+                      double *values, Candidates &candidates, double threshold, const GatheredGroup &group, bool deep)
 {
     const double t = layout.x[layout.n + g];
     const int32_t k = group.k;
@@ -361,23 +367,23 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
     // magnitudes array holds at least 2 (k + 1) + networkSize doubles, room
     // enough once there are more than sortFewAbove.
     static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
-    const bool sortFew = steps.sortFew != nullptr && kept.count > sortFewAbove && kept.count <= sortFewUpTo;
+    const bool sortFew = steps.sortFew != nullptr && candidates.count > sortFewAbove && candidates.count <= sortFewUpTo;
     Level level;
-    if (kept.inMembers && (deep || kept.count > sortAbove) && !sortFew) {
+    if (candidates.inMembers && (deep || candidates.count > sortAbove) && !sortFew) {
         // Every magnitude, sorted at once as it is read from the members,
         // then read four levels at a time. In member order they are out of
         // order: a group this large whose magnitudes came in order was
         // settled as it was gathered.
-        sortMemberMagnitudes(memberValues, k, values, values + kept.count, group.smallest, group.largest);
-        if (kept.everything)
+        sortMemberMagnitudes(memberValues, k, values, values + candidates.count, group.smallest, group.largest);
+        if (candidates.everything)
             values[k] = 0.0;
-        if (!searchIfInOrder(t, k, values, kept.count, kept.nextBelow, level))
+        if (!searchIfInOrder(t, k, values, candidates.count, candidates.nextBelow, level))
             return false;  // not in order after all: the caller searches them written out
     } else {
-        writeCandidates(steps, memberValues, k, threshold, values, kept);
-        level = searchWrittenCandidates(steps, t, k, group.largest, values, kept, deep, sortFew);
+        writeCandidates(steps, memberValues, k, threshold, values, candidates);
+        level = searchWrittenCandidates(steps, t, k, group.largest, values, candidates, deep, sortFew);
     }
-    if (!level.found && !kept.everything)
+    if (!level.found && !candidates.everything)
         return false;
     projectAtLevel(steps, layout, g, y, memberValues, level);
     return true;
@@ -426,16 +432,16 @@ void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, i
 
     // With the threshold below every magnitude, all are candidates, which a
     // search that sorts them reads straight from the members.
-    Candidates kept = threshold < group.smallest && k >= searchWhileGatheringFrom
+    Candidates candidates = threshold < group.smallest && k >= searchWhileGatheringFrom
                           ? allCandidates(group, threshold)
                           : collectCandidates(steps, scratch.memberValues, k, threshold, values);
-    const bool deep = kept.count > networkSize &&
-                      narrowCandidates(steps, t, group.largest, scratch.memberValues, k, threshold, values, kept);
-    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, threshold, group, deep))
+    const bool deep = candidates.count > networkSize &&
+                      narrowCandidates(steps, t, group.largest, scratch.memberValues, k, threshold, values, candidates);
+    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, candidates, threshold, group, deep))
         return;
     // The threshold was above the level after all: search everything.
-    kept = collectCandidates(steps, scratch.memberValues, k, -HUGE_VAL, values);
-    searchCandidates(steps, layout, g, y, scratch.memberValues, values, kept, -HUGE_VAL, group, false);
+    candidates = collectCandidates(steps, scratch.memberValues, k, -HUGE_VAL, values);
+    searchCandidates(steps, layout, g, y, scratch.memberValues, values, candidates, -HUGE_VAL, group, false);
 }
 
 }  // namespace detail

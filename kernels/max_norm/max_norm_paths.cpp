@@ -83,40 +83,40 @@ void projectCallOn(const GroupLayout &layout, double *y, const MaxNormScratch &s
 }
 
 // Stamps a path's code, compiled with the instructions its ATTRIBUTES give:
-// its blocks of W lanes, one function for each group size K, and its steps
-// for one group, of G lanes. Each function starts a cache line, so that the
-// alignment of its loops, and with it their speed, does not shift with the
-// size of the code placed before it.
-#define CONETOOLS_MAX_NORM_PATH(PATH, ATTRIBUTES, W, G)                                                            \
-    struct PATH##Path {                                                                                           \
-        static constexpr int lanes = W;                                                                           \
-        static constexpr InstructionSet set = InstructionSet::PATH;                                               \
-        template <int K>                                                                                          \
-        ATTRIBUTES __attribute__((noinline)) static void project(const GroupLayout &layout, int32_t g,           \
-                                                                 int32_t blocks, double *y,                       \
-                                                                 const MaxNormScratch &scratch)                   \
-        {                                                                                                         \
-            projectBlocks<W, K>(layout, g, blocks,                                                                \
-                                [&](int32_t first, const auto &values)                                            \
-                                    __attribute__((always_inline)) {                                              \
-                                        projectBlock<W, K>(layout, first, values, y, scratch, set);               \
-                                    });                                                                           \
-        }                                                                                                         \
-        ATTRIBUTES static void gatherRest(const double *x, const int32_t *members, int32_t first,                \
-                                          double *memberValues, GatheredGroup &group)                             \
-        {                                                                                                         \
-            gatherRestInLanes<G>(x, members, first, memberValues, group);                                         \
-        }                                                                                                         \
-        ATTRIBUTES static void keepAbove(const double *source, int32_t n, double threshold, double *target,      \
-                                         int32_t &count, KeptSummary &kept)                                       \
-        {                                                                                                         \
-            keepAboveInLanes<G>(source, n, threshold, target, count, kept);                                       \
-        }                                                                                                         \
-        ATTRIBUTES static void clamp(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, \
-                                     double c)                                                                    \
-        {                                                                                                         \
-            clampWithLanes<G>(layout, g, y, memberValues, c);                                                     \
-        }                                                                                                         \
+// its blocks of BLOCK_LANES lanes, one function for each group size K, and
+// its steps for one group, of GROUP_LANES lanes (a register's width). Each
+// function starts a cache line, so that the alignment of its loops, and
+// with it their speed, does not shift with the size of the code placed
+// before it.
+#define CONETOOLS_MAX_NORM_PATH(PATH, ATTRIBUTES, BLOCK_LANES, GROUP_LANES)                                           \
+    struct PATH##Path {                                                                                               \
+        static constexpr int lanes = BLOCK_LANES;                                                                     \
+        static constexpr InstructionSet set = InstructionSet::PATH;                                                   \
+        template <int K>                                                                                              \
+        ATTRIBUTES __attribute__((noinline)) static void project(const GroupLayout &layout, int32_t g,                \
+                                                                 int32_t blocks, double *y,                           \
+                                                                 const MaxNormScratch &scratch)                       \
+        {                                                                                                             \
+            projectBlocks<BLOCK_LANES, K>(layout, g, blocks,                                                          \
+                                          [&](int32_t first, const auto &values) __attribute__((always_inline)) {     \
+                                              projectBlock<BLOCK_LANES, K>(layout, first, values, y, scratch, set);   \
+                                          });                                                                         \
+        }                                                                                                             \
+        ATTRIBUTES static void gatherRest(const double *x, const int32_t *members, int32_t first,                     \
+                                          double *memberValues, GatheredGroup &group)                                 \
+        {                                                                                                             \
+            gatherRestInLanes<GROUP_LANES>(x, members, first, memberValues, group);                                   \
+        }                                                                                                             \
+        ATTRIBUTES static void keepAbove(const double *source, int32_t n, double threshold, double *target,           \
+                                         int32_t &count, KeptSummary &summary)                                        \
+        {                                                                                                             \
+            keepAboveInLanes<GROUP_LANES>(source, n, threshold, target, count, summary);                              \
+        }                                                                                                             \
+        ATTRIBUTES static void clamp(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,     \
+                                     double c)                                                                        \
+        {                                                                                                             \
+            clampWithLanes<GROUP_LANES>(layout, g, y, memberValues, c);                                               \
+        }                                                                                                             \
     };
 
 CONETOOLS_MAX_NORM_PATH(sse2, __attribute__((aligned(64))), 2, 2)
