@@ -55,8 +55,8 @@ CONETOOLS_SCALAR_INSTRUCTION(smaller, "minsd %1, %0")
 
 // The same two, VEX-encoded, for code inlined into functions that use the
 // wide registers: there a legacy SSE instruction waits on their upper
-// halves (hundreds of cycles, measured on Zen 3). Only for code that runs
-// where AVX is.
+// halves (bench/RESULTS.md has the cost). Only for code that runs where AVX
+// is.
 CONETOOLS_SCALAR_INSTRUCTION(largerVex, "vmaxsd %1, %0, %0")
 CONETOOLS_SCALAR_INSTRUCTION(smallerVex, "vminsd %1, %0, %0")
 

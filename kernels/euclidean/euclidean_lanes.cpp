@@ -178,8 +178,8 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
         }                                                                                                          \
     };
 
-// With AVX-512, blocks of four lanes (with its 32 registers), which beat
-// eight; large groups take eight.
+// With AVX-512, blocks of four lanes (with its 32 registers), which were
+// faster than eight (bench/RESULTS.md); large groups take eight.
 CONETOOLS_EUCLIDEAN_PATH(sse2, __attribute__((noinline, aligned(64))), 2, 2)
 CONETOOLS_EUCLIDEAN_PATH(avx2, __attribute__((target("avx2"), noinline, aligned(64))), 4, 4)
 CONETOOLS_EUCLIDEAN_PATH(avx512, __attribute__((target("avx512f,avx512vl"), noinline, aligned(64))), 4, 8)

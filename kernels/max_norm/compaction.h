@@ -93,8 +93,8 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
     summary.sum = sumLanes.sum();
     summary.smallest = smallestLanes.smallest();
     // The rest runs legacy SSE code: with the upper halves of wide
-    // registers left in use, each such instruction waits on them (hundreds
-    // of cycles, measured on Zen 3). The lanes are reduced first, in the
+    // registers left in use, each such instruction waits on them
+    // (bench/RESULTS.md has the cost). The lanes are reduced first, in the
     // encoding of their width, so that no wide register is read after the
     // clearing. SSE2 registers have no upper halves.
     if constexpr (W > 2)

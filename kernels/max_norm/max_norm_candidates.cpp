@@ -423,9 +423,8 @@ void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, i
     }
     if (!(threshold < group.largest))
         threshold = -HUGE_VAL;
-    // The average of t with the lanes' largest is often far higher: for
-    // 1,000 normally distributed members, about 2.3 with eight lanes against
-    // 1.6, keeping a fifth as many candidates.
+    // The average of t with the lanes' largest is often far higher, and
+    // keeps far fewer candidates (bench/RESULTS.md has an example).
     const double fromLanes = justBelow((t + group.laneLargestSum) / (group.lanes + 1.0));
     if (fromLanes > threshold && fromLanes < group.largest)
         threshold = fromLanes;
