@@ -438,7 +438,12 @@ void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, i
                       narrowCandidates(steps, t, group.largest, scratch.memberValues, k, threshold, values, candidates);
     if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, candidates, threshold, group, deep))
         return;
-    // The threshold was above the level after all: search everything.
+    // Not settled: the threshold was above the level after all (an estimate
+    // rounded past its slack), or the magnitudes read from the members did
+    // not search in order. The search cannot go on from where it stopped:
+    // in the first case the magnitudes at or below the threshold, which
+    // decide the level, were never kept; so it starts again from the
+    // members, every magnitude a candidate and written out.
     candidates = collectCandidates(steps, scratch.memberValues, k, -HUGE_VAL, values);
     searchCandidates(steps, layout, g, y, scratch.memberValues, values, candidates, -HUGE_VAL, group, false);
 }
