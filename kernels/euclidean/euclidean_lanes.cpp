@@ -203,10 +203,6 @@ void projectCallOn(const GroupLayout &layout, double *y)
         });
 }
 
-// By InstructionSet.
-void (*const calls[])(const GroupLayout &, double *) = {projectCallOn<sse2Forms>, projectCallOn<avx2Forms>,
-                                                        projectCallOn<avx512Forms>};
-
 #endif
 
 }  // namespace
@@ -219,7 +215,12 @@ void projectEuclideanGroups(const GroupLayout &layout, double *y)
 void detail::projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &layout, double *y)
 {
 #if CONETOOLS_LANES
-    calls[static_cast<int>(set)](layout, y);
+    // The target, chosen once for the call.
+    switch (set) {
+    case InstructionSet::sse2: projectCallOn<sse2Forms>(layout, y); return;
+    case InstructionSet::avx2: projectCallOn<avx2Forms>(layout, y); return;
+    case InstructionSet::avx512: projectCallOn<avx512Forms>(layout, y); return;
+    }
 #else
     (void)set;
     projectGroups(layout, y, projectEuclideanGroup);

@@ -1,6 +1,6 @@
 // The steps of one group's max-norm projection that have vector forms, for
-// each instruction-set path: a call takes its path's steps from the one
-// table of paths (groupSteps, max_norm_paths.cpp) and hands them down.
+// each instruction-set path: a call takes its path's steps once
+// (groupSteps, max_norm_paths.cpp) and hands them down.
 #ifndef CONETOOLS_GROUP_STEPS_H
 #define CONETOOLS_GROUP_STEPS_H
 

@@ -1,9 +1,9 @@
-// boxclamp on each instruction-set path, all compiled here and listed in one
-// table: the whole call (consecutive groups of equal size in blocks of the
-// path's lanes, block_projection.h; every other group alone) and the steps of
-// one group that have wide forms (group_steps.h), which the group's rule,
-// the candidate search and the reference take from the same row. Nowhere
-// else is a path's code compiled for its target or chosen.
+// boxclamp on each instruction-set path, all compiled here: the whole call
+// (consecutive groups of equal size in blocks of the path's lanes,
+// block_projection.h; every other group alone) and the steps of one group
+// that have wide forms (group_steps.h), which the group's rule, the
+// candidate search and the reference take from the same path. Nowhere else
+// is a path's code compiled for its target or chosen.
 //
 // The lane forms are inlined into the functions of their width, so no vector
 // crosses a call; GCC's note that a 256-bit vector returned without AVX
@@ -28,12 +28,6 @@ namespace conetools {
 namespace detail {
 
 namespace {
-
-// A path: its whole call, and its steps for one group.
-struct MaxNormPath {
-    void (*call)(const GroupLayout &layout, double *y, const MaxNormScratch &scratch);
-    GroupSteps steps;
-};
 
 void gatherRestInOrder(const double *x, const int32_t *members, int32_t first, double *memberValues,
                        GatheredGroup &group)
@@ -70,9 +64,10 @@ __attribute__((always_inline)) inline void clampWithLanes(const GroupLayout &lay
 }
 
 // The whole call on a path: runs of equal groups in blocks of its lanes,
-// every other group alone with the path's steps.
+// every other group alone with the path's steps. A function of its own
+// for each path, which the choice of path calls.
 template <typename Path>
-void projectCallOn(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
+__attribute__((noinline)) void projectCallOn(const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
 {
     projectInBlocks<Path::lanes>(
         layout, y,
@@ -129,17 +124,14 @@ __attribute__((target("avx512f"))) void sortFewAvx512(double *values, int32_t co
     sortBitonic(values, count);
 }
 
-// By InstructionSet. With AVX-512, eight lanes with their masks in mask
-// registers (kept as vectors, GCC takes 512-bit comparisons apart); with
-// SSE2, two lanes, which beat the scalar candidate search, and a group's
-// members read one at a time (not by its stamped gatherRest): two lanes gain
-// nothing over the scalar pass's four running maxima and sums.
-const MaxNormPath paths[] = {
-    {projectCallOn<sse2Path>, {gatherRestInOrder, sse2Path::keepAbove, sse2Path::clamp, nullptr}},
-    {projectCallOn<avx2Path>, {avx2Path::gatherRest, avx2Path::keepAbove, avx2Path::clamp, nullptr}},
-    {projectCallOn<avx512Path>,
-     {avx512Path::gatherRest, avx512Path::keepAbove, avx512Path::clamp, sortFewAvx512}},
-};
+// Each path's steps for one group. With AVX-512, eight lanes with their
+// masks in mask registers (kept as vectors, GCC takes 512-bit comparisons
+// apart); with SSE2, two lanes, which beat the scalar candidate search, and
+// a group's members read one at a time (not by its stamped gatherRest): two
+// lanes gain nothing over the scalar pass's four running maxima and sums.
+const GroupSteps sse2Steps = {gatherRestInOrder, sse2Path::keepAbove, sse2Path::clamp, nullptr};
+const GroupSteps avx2Steps = {avx2Path::gatherRest, avx2Path::keepAbove, avx2Path::clamp, nullptr};
+const GroupSteps avx512Steps = {avx512Path::gatherRest, avx512Path::keepAbove, avx512Path::clamp, sortFewAvx512};
 
 #else
 
@@ -156,30 +148,40 @@ void projectCallInOrder(const GroupLayout &layout, double *y, const MaxNormScrat
     });
 }
 
-const MaxNormPath paths[] = {{projectCallInOrder, {gatherRestInOrder, keepAbove, clampInOrder, nullptr}}};
+const GroupSteps inOrderSteps = {gatherRestInOrder, keepAbove, clampInOrder, nullptr};
 
 #endif
-
-const MaxNormPath &pathOf(InstructionSet set)
-{
-#if CONETOOLS_LANES
-    return paths[static_cast<int>(set)];
-#else
-    (void)set;
-    return paths[0];
-#endif
-}
 
 }  // namespace
 
 const GroupSteps &groupSteps(InstructionSet set)
 {
-    return pathOf(set).steps;
+#if CONETOOLS_LANES
+    switch (set) {
+    case InstructionSet::sse2: break;
+    case InstructionSet::avx2: return avx2Steps;
+    case InstructionSet::avx512: return avx512Steps;
+    }
+    return sse2Steps;
+#else
+    (void)set;
+    return inOrderSteps;
+#endif
 }
 
 void projectMaxNormGroupsOn(InstructionSet set, const GroupLayout &layout, double *y, const MaxNormScratch &scratch)
 {
-    pathOf(set).call(layout, y, scratch);
+#if CONETOOLS_LANES
+    // The target, chosen once for the call.
+    switch (set) {
+    case InstructionSet::sse2: projectCallOn<sse2Path>(layout, y, scratch); return;
+    case InstructionSet::avx2: projectCallOn<avx2Path>(layout, y, scratch); return;
+    case InstructionSet::avx512: projectCallOn<avx512Path>(layout, y, scratch); return;
+    }
+#else
+    (void)set;
+    projectCallInOrder(layout, y, scratch);
+#endif
 }
 
 }  // namespace detail
