@@ -20,60 +20,12 @@
 #include "../common/lane_writes.h"
 #include "../common/project_in_blocks.h"
 #include "max_norm_on_path.h"
+#include "sorting_networks.h"
 
 #if CONETOOLS_LANES
 
 namespace conetools {
 namespace detail {
-
-// Puts the larger of each lane's pair first: first > second ? first : second
-// and the other, one maximum and one minimum (equal values in any order).
-template <typename Vector>
-__attribute__((always_inline)) inline void orderLanes(Vector &first, Vector &second)
-{
-    Vector high = first;
-    keepLarger(high, second);
-    keepSmaller(second, first);
-    first = high;
-}
-
-struct Comparator {
-    int first, second;
-};
-
-// The comparators of an odd-even merge network sorting K places: the
-// network of the next power of two, less every comparator that touches a
-// place from K on. Every comparator of this network puts the larger value
-// at the lower place, so places from K on would only ever hold padding
-// smaller than every magnitude, and those comparators change nothing.
-template <int K>
-struct MergeNetwork {
-    Comparator comparators[256] = {};
-    int count = 0;
-    constexpr MergeNetwork()
-    {
-        int places = 1;
-        while (places < K)
-            places *= 2;
-        for (int p = 1; p < places; p *= 2)
-            for (int k = p; k >= 1; k /= 2)
-                for (int j = k % p; j + k < places; j += 2 * k)
-                    for (int i = 0; i < k && i < places - j - k; ++i)
-                        if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < K)
-                            comparators[count++] = {i + j, i + j + k};
-    }
-};
-
-template <int K>
-inline constexpr MergeNetwork<K> mergeNetwork{};
-
-// Sorts values[0 .. K-1] of every lane into non-increasing order; each pair
-// is fixed at compile time. No value is NaN in a lane whose order is used.
-template <int K, typename Vector, size_t... c>
-__attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], IndexSequence<c...>)
-{
-    (orderLanes(values[mergeNetwork<K>.comparators[c].first], values[mergeNetwork<K>.comparators[c].second]), ...);
-}
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
 // their members gathered into values.

@@ -28,7 +28,7 @@ struct GroupSteps {
     void (*clamp)(const GroupLayout &layout, int32_t g, double *y, const double *memberValues, double c);
     // Sorts values[0 .. count-1], sortFewAbove < count <= sortFewUpTo
     // magnitudes without NaN, into non-increasing order, using values up to
-    // place sortFewUpTo as room (bitonic_sort.h); null on a path without
+    // place sortFewUpTo as room (sortBitonic, sorting_networks.h); null on a path without
     // such a form, which leaves them to sortMagnitudesDescending.
     void (*sortFew)(double *values, int32_t count);
 };

@@ -20,8 +20,8 @@
 #include "magnitude_heap.h"
 #include "magnitude_sort.h"
 #include "max_norm_candidates.h"
-#include "max_norm_candidates.h"
 #include "scratch_layout.h"
+#include "sorting_networks.h"
 
 namespace conetools {
 namespace detail {
@@ -51,7 +51,6 @@ constexpr int narrowingRounds = 4;
 // what building the heap would, in time linear in their count.
 constexpr int32_t sortAbove = 256;
 
-static_assert(networkSize == 16, "sortFewCandidates below is written for 16 places");
 
 // A little below a level estimate, so that a magnitude equal to the true
 // level stays a candidate. An infinite level stays so.
@@ -211,39 +210,7 @@ struct PopThenSortOrder {
     double peek() const { return remaining > 0 ? values[next] : nextBelow; }
 };
 
-// Puts the larger of a pair first.
-inline void orderPair(double &first, double &second)
-{
-    const double high = larger(first, second);
-    second = smaller(first, second);
-    first = high;
-}
-
-// Puts v[0 .. 7] into non-increasing order with a fixed network of 19
-// comparisons.
-inline void sortEight(double *v)
-{
-    orderPair(v[0], v[2]); orderPair(v[1], v[3]); orderPair(v[4], v[6]); orderPair(v[5], v[7]);
-    orderPair(v[0], v[4]); orderPair(v[1], v[5]); orderPair(v[2], v[6]); orderPair(v[3], v[7]);
-    orderPair(v[0], v[1]); orderPair(v[2], v[3]); orderPair(v[4], v[5]); orderPair(v[6], v[7]);
-    orderPair(v[2], v[4]); orderPair(v[3], v[5]);
-    orderPair(v[1], v[4]); orderPair(v[3], v[6]);
-    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]);
-}
-
-// Merges two runs of eight in non-increasing order, v[0 .. 7] and
-// v[8 .. 15], with the 25 comparisons of an odd-even merge.
-inline void mergeEights(double *v)
-{
-    orderPair(v[0], v[8]); orderPair(v[4], v[12]); orderPair(v[4], v[8]);
-    orderPair(v[2], v[10]); orderPair(v[6], v[14]); orderPair(v[6], v[10]);
-    orderPair(v[2], v[4]); orderPair(v[6], v[8]); orderPair(v[10], v[12]);
-    orderPair(v[1], v[9]); orderPair(v[5], v[13]); orderPair(v[5], v[9]);
-    orderPair(v[3], v[11]); orderPair(v[7], v[15]); orderPair(v[7], v[11]);
-    orderPair(v[3], v[5]); orderPair(v[7], v[9]); orderPair(v[11], v[13]);
-    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]); orderPair(v[7], v[8]);
-    orderPair(v[9], v[10]); orderPair(v[11], v[12]); orderPair(v[13], v[14]);
-}
+static_assert(networkSize == 16, "sortFewCandidates is written for 16 places");
 
 // Sorts up to networkSize candidates into non-increasing order with a fixed
 // network (19 comparisons for up to eight, 63 for up to sixteen), so that no

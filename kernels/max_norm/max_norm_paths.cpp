@@ -16,7 +16,7 @@
 #include "../common/lane_gathers.h"
 #include "../common/lane_instructions.h"
 #include "../common/project_in_blocks.h"
-#include "bitonic_sort.h"
+#include "sorting_networks.h"
 #include "block_projection.h"
 #include "compaction.h"
 #include "gathered_group.h"

@@ -1,0 +1,223 @@
+// The fixed sorting networks of the max-norm rule, all on one comparator,
+// orderPair, which puts the larger of two places first (a maximum and a
+// minimum: no branch depends on the values). Magnitudes hold no NaN, so
+// the two give the same bits in either order, and equal magnitudes may end
+// in any order (2 in the argument of max_norm_rule.h). Sizes:
+//   - up to 16 candidates of one group (sortEight, mergeEights; the
+//     candidate search's sortFewCandidates runs them): 19 comparators for
+//     eight, two of those and a merge of 25 for sixteen;
+//   - the members of a block's groups, one group a lane, 1 to 16 places
+//     (sortLanes): odd-even merge networks;
+//   - 65 to 128 candidates on the AVX-512 path (sortBitonic): a bitonic
+//     network in sixteen registers.
+#ifndef CONETOOLS_SORTING_NETWORKS_H
+#define CONETOOLS_SORTING_NETWORKS_H
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "../common/double_selections.h"
+#include "../common/instruction_sets.h"
+#include "../common/lane_instructions.h"
+#include "../common/sequences.h"
+#include "group_steps.h"
+
+namespace conetools {
+namespace detail {
+
+// Puts the larger of a pair first.
+inline void orderPair(double &first, double &second)
+{
+    const double high = larger(first, second);
+    second = smaller(first, second);
+    first = high;
+}
+
+// Puts v[0 .. 7] into non-increasing order with a fixed network of 19
+// comparisons.
+inline void sortEight(double *v)
+{
+    orderPair(v[0], v[2]); orderPair(v[1], v[3]); orderPair(v[4], v[6]); orderPair(v[5], v[7]);
+    orderPair(v[0], v[4]); orderPair(v[1], v[5]); orderPair(v[2], v[6]); orderPair(v[3], v[7]);
+    orderPair(v[0], v[1]); orderPair(v[2], v[3]); orderPair(v[4], v[5]); orderPair(v[6], v[7]);
+    orderPair(v[2], v[4]); orderPair(v[3], v[5]);
+    orderPair(v[1], v[4]); orderPair(v[3], v[6]);
+    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]);
+}
+
+// Merges two runs of eight in non-increasing order, v[0 .. 7] and
+// v[8 .. 15], with the 25 comparisons of an odd-even merge.
+inline void mergeEights(double *v)
+{
+    orderPair(v[0], v[8]); orderPair(v[4], v[12]); orderPair(v[4], v[8]);
+    orderPair(v[2], v[10]); orderPair(v[6], v[14]); orderPair(v[6], v[10]);
+    orderPair(v[2], v[4]); orderPair(v[6], v[8]); orderPair(v[10], v[12]);
+    orderPair(v[1], v[9]); orderPair(v[5], v[13]); orderPair(v[5], v[9]);
+    orderPair(v[3], v[11]); orderPair(v[7], v[15]); orderPair(v[7], v[11]);
+    orderPair(v[3], v[5]); orderPair(v[7], v[9]); orderPair(v[11], v[13]);
+    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]); orderPair(v[7], v[8]);
+    orderPair(v[9], v[10]); orderPair(v[11], v[12]); orderPair(v[13], v[14]);
+}
+
+#if CONETOOLS_LANES
+
+// Puts the larger of each lane's pair first: first > second ? first : second
+// and the other, one maximum and one minimum (equal values in any order).
+template <typename Vector>
+__attribute__((always_inline)) inline void orderPair(Vector &first, Vector &second)
+{
+    Vector high = first;
+    keepLarger(high, second);
+    keepSmaller(second, first);
+    first = high;
+}
+
+struct Comparator {
+    int first, second;
+};
+
+// The comparators of an odd-even merge network sorting K places: the
+// network of the next power of two, less every comparator that touches a
+// place from K on. Every comparator of this network puts the larger value
+// at the lower place, so places from K on would only ever hold padding
+// smaller than every magnitude, and those comparators change nothing.
+template <int K>
+struct MergeNetwork {
+    Comparator comparators[256] = {};
+    int count = 0;
+    constexpr MergeNetwork()
+    {
+        int places = 1;
+        while (places < K)
+            places *= 2;
+        for (int p = 1; p < places; p *= 2)
+            for (int k = p; k >= 1; k /= 2)
+                for (int j = k % p; j + k < places; j += 2 * k)
+                    for (int i = 0; i < k && i < places - j - k; ++i)
+                        if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < K)
+                            comparators[count++] = {i + j, i + j + k};
+    }
+};
+
+template <int K>
+inline constexpr MergeNetwork<K> mergeNetwork{};
+
+// Sorts values[0 .. K-1] of every lane into non-increasing order; each pair
+// is fixed at compile time. No value is NaN in a lane whose order is used.
+template <int K, typename Vector, size_t... c>
+__attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], IndexSequence<c...>)
+{
+    (orderPair(values[mergeNetwork<K>.comparators[c].first], values[mergeNetwork<K>.comparators[c].second]), ...);
+}
+
+// The bitonic network, for the AVX-512 path (max_norm_paths.cpp): up to 128
+// magnitudes sorted into non-increasing order in sixteen registers of eight
+// lanes. Every comparison is a lane maximum and minimum, so no branch
+// depends on the values, where a radix sort of a hundred values spends most
+// of its time clearing and summing its counts. Its steps within a register
+// pair each lane with another by a shuffle, which a comparator of two
+// places cannot express.
+// The most magnitudes the network sorts: sixteen registers of eight.
+constexpr int32_t bitonicPlaces = sortFewUpTo;
+
+namespace bitonic {
+
+typedef Lanes<8>::Vector Vector;
+
+// Place i of a sequence being merged in blocks of k sorts down when
+// (i & k) == 0, up otherwise; all of the last block of 128 sorts down.
+constexpr bool down(int i, int k)
+{
+    return (i & k) == 0;
+}
+
+// Within a register, lane i meets lane i ^ j. The lane with the smaller
+// place of a pair takes the larger value when the pair sorts down. For
+// blocks of up to four the direction depends on the lane alone; from eight
+// on, on the register (registerDown).
+constexpr int pick(int lane, int j, int k, bool registerDown)
+{
+    const bool sortsDown = k <= 4 ? down(lane, k) : registerDown;
+    return ((lane & j) == 0) == sortsDown ? 8 + lane : lane;  // 8 + lane: from the larger values
+}
+
+template <int j, int k, bool registerDown>
+__attribute__((always_inline)) inline void mergeLanes(Vector &value)
+{
+    Vector larger = value, smaller = value;
+    const Vector partner = __builtin_shufflevector(value, value, 0 ^ j, 1 ^ j, 2 ^ j, 3 ^ j, 4 ^ j, 5 ^ j, 6 ^ j, 7 ^ j);
+    keepLarger(larger, partner);
+    keepSmaller(smaller, partner);
+    value = __builtin_shufflevector(smaller, larger, pick(0, j, k, registerDown), pick(1, j, k, registerDown),
+                                    pick(2, j, k, registerDown), pick(3, j, k, registerDown),
+                                    pick(4, j, k, registerDown), pick(5, j, k, registerDown),
+                                    pick(6, j, k, registerDown), pick(7, j, k, registerDown));
+}
+
+// One step of the merge of blocks of k: every place i meets place i ^ j.
+template <int k, int j>
+__attribute__((always_inline)) inline void step(Vector (&x)[16])
+{
+    if constexpr (j >= 8) {
+        constexpr int apart = j / 8;
+#pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r) {
+            if (r & apart)
+                continue;
+            Vector larger = x[r], smaller = x[r];
+            keepLarger(larger, x[r + apart]);
+            keepSmaller(smaller, x[r + apart]);
+            const bool registerDown = down(r * 8, k);
+            x[r + apart] = registerDown ? smaller : larger;
+            x[r] = registerDown ? larger : smaller;
+        }
+    } else {
+#pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r) {
+            if (down(r * 8, k))
+                mergeLanes<j, k, true>(x[r]);
+            else
+                mergeLanes<j, k, false>(x[r]);
+        }
+    }
+}
+
+template <int k, int j>
+__attribute__((always_inline)) inline void steps(Vector (&x)[16])
+{
+    step<k, j>(x);
+    if constexpr (j > 1)
+        steps<k, j / 2>(x);
+}
+
+template <int k>
+__attribute__((always_inline)) inline void merges(Vector (&x)[16])
+{
+    steps<k, k / 2>(x);
+    if constexpr (k < bitonicPlaces)
+        merges<k * 2>(x);
+}
+
+}  // namespace bitonic
+
+// Sorts values[0 .. count-1] (count <= bitonicPlaces; no NaN) into
+// non-increasing order. values must have room for bitonicPlaces doubles:
+// the places from count on are filled with -inf, which sorts last, and
+// hold it afterwards.
+__attribute__((always_inline)) inline void sortBitonic(double *values, int32_t count)
+{
+    for (int32_t i = count; i < bitonicPlaces; ++i)
+        values[i] = -HUGE_VAL;
+    bitonic::Vector x[16];
+    memcpy(x, values, sizeof x);
+    bitonic::merges<2>(x);
+    memcpy(values, x, sizeof x);
+}
+
+#endif
+
+}  // namespace detail
+}  // namespace conetools
+
+#endif
