@@ -28,8 +28,20 @@ using namespace conetools;
 
 // nearlyEqualValues: 1 + 0.001 |N(0, 1)|, random signs, with bounds 0, as
 // near a converged level: nearly every member is clipped again, and no
-// threshold drops a candidate.
-enum Values { randomValues = 0, equalValues = 1, sortedValues = 2, nearlyEqualValues = 3 };
+// threshold drops a candidate. The two layouts that decide between the
+// candidate search's heap and its sort at once, random signs both:
+// raisedValues, |N(0, 1)| with one member in twenty raised by 5, bounds 0,
+// the level early among the raised few (the heap's); uniformValues,
+// magnitudes uniform in [0, 1), bounds -5, the level deep among many (the
+// sort's).
+enum Values {
+    randomValues = 0,
+    equalValues = 1,
+    sortedValues = 2,
+    nearlyEqualValues = 3,
+    raisedValues = 4,
+    uniformValues = 5
+};
 
 // G groups of k members each over n = G * k shuffled variables.
 struct Problem {
@@ -45,17 +57,26 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
     std::mt19937_64 random(7);
     std::normal_distribution<double> normal;
     const int32_t n = G * k;
-    for (int32_t i = 0; i < n; ++i)
+    std::uniform_real_distribution<double> uniform;
+    for (int32_t i = 0; i < n; ++i) {
+        if (values == raisedValues || values == uniformValues) {
+            const double sign = random() % 2 == 0 ? -1 : 1;
+            problem.x.push_back(values == uniformValues ? sign * uniform(random)
+                                                        : sign * (std::fabs(normal(random)) +
+                                                                  (uniform(random) < 0.05 ? 5.0 : 0.0)));
+            continue;
+        }
         problem.x.push_back(values == randomValues        ? normal(random)
                             : values == nearlyEqualValues ? (random() % 2 == 0 ? -1 : 1) * (1 + 0.001 * std::fabs(normal(random)))
                             : values == equalValues       ? 1.0
                                                           : n - i);
+    }
     for (int32_t g = 0; g < G; ++g)
-        problem.x.push_back(values == randomValues ? normal(random) : 0.0);
+        problem.x.push_back(values == randomValues ? normal(random) : values == uniformValues ? -5.0 : 0.0);
     problem.groupMembers.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         problem.groupMembers[static_cast<size_t>(i)] = i;
-    if (values == randomValues || values == nearlyEqualValues)
+    if (values == randomValues || values == nearlyEqualValues || values == raisedValues || values == uniformValues)
         std::shuffle(problem.groupMembers.begin(), problem.groupMembers.end(), random);
     for (int32_t g = 0; g <= G; ++g)
         problem.groupStart.push_back(g * k);
@@ -391,7 +412,8 @@ BENCHMARK(BM_PairedBoxclamp)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1,
     ->ArgsProduct({{1}, {100000}, {equalValues, sortedValues}, {0, 1, 2}})
     ->ArgsProduct({{1000}, {100}, {nearlyEqualValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {nearlyEqualValues}, {0, 1, 2}})
-    ->ArgsProduct({{10}, {10000}, {nearlyEqualValues}, {0, 1, 2}})->Apply(withLeast);
+    ->ArgsProduct({{10}, {10000}, {nearlyEqualValues}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {1000}, {raisedValues, uniformValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairedBallshrink)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000)->Apply(withLeast);
