@@ -33,14 +33,16 @@ using namespace conetools;
 // raisedValues, |N(0, 1)| with one member in twenty raised by 5, bounds 0,
 // the level early among the raised few (the heap's); uniformValues,
 // magnitudes uniform in [0, 1), bounds -5, the level deep among many (the
-// sort's).
+// sort's). exponentialValues: magnitudes -log u, u uniform, bounds -50,
+// whose searches sort a few dozen candidates at a time.
 enum Values {
     randomValues = 0,
     equalValues = 1,
     sortedValues = 2,
     nearlyEqualValues = 3,
     raisedValues = 4,
-    uniformValues = 5
+    uniformValues = 5,
+    exponentialValues = 6
 };
 
 // G groups of k members each over n = G * k shuffled variables.
@@ -59,11 +61,12 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
     const int32_t n = G * k;
     std::uniform_real_distribution<double> uniform;
     for (int32_t i = 0; i < n; ++i) {
-        if (values == raisedValues || values == uniformValues) {
+        if (values == raisedValues || values == uniformValues || values == exponentialValues) {
             const double sign = random() % 2 == 0 ? -1 : 1;
-            problem.x.push_back(values == uniformValues ? sign * uniform(random)
-                                                        : sign * (std::fabs(normal(random)) +
-                                                                  (uniform(random) < 0.05 ? 5.0 : 0.0)));
+            problem.x.push_back(values == uniformValues       ? sign * uniform(random)
+                                : values == exponentialValues ? sign * -std::log(1 - uniform(random))
+                                                              : sign * (std::fabs(normal(random)) +
+                                                                        (uniform(random) < 0.05 ? 5.0 : 0.0)));
             continue;
         }
         problem.x.push_back(values == randomValues        ? normal(random)
@@ -72,11 +75,14 @@ Problem makeProblem(int32_t G, int32_t k, Values values)
                                                           : n - i);
     }
     for (int32_t g = 0; g < G; ++g)
-        problem.x.push_back(values == randomValues ? normal(random) : values == uniformValues ? -5.0 : 0.0);
+        problem.x.push_back(values == randomValues        ? normal(random)
+                            : values == uniformValues     ? -5.0
+                            : values == exponentialValues ? -50.0
+                                                          : 0.0);
     problem.groupMembers.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         problem.groupMembers[static_cast<size_t>(i)] = i;
-    if (values == randomValues || values == nearlyEqualValues || values == raisedValues || values == uniformValues)
+    if (values != equalValues && values != sortedValues)
         std::shuffle(problem.groupMembers.begin(), problem.groupMembers.end(), random);
     for (int32_t g = 0; g <= G; ++g)
         problem.groupStart.push_back(g * k);
@@ -413,7 +419,8 @@ BENCHMARK(BM_PairedBoxclamp)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1,
     ->ArgsProduct({{1000}, {100}, {nearlyEqualValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {nearlyEqualValues}, {0, 1, 2}})
     ->ArgsProduct({{10}, {10000}, {nearlyEqualValues}, {0, 1, 2}})
-    ->ArgsProduct({{100}, {1000}, {raisedValues, uniformValues}, {0, 1, 2}})->Apply(withLeast);
+    ->ArgsProduct({{100}, {1000}, {raisedValues, uniformValues}, {0, 1, 2}})
+    ->ArgsProduct({{1000}, {100}, {exponentialValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairedBallshrink)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000)->Apply(withLeast);

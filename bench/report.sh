@@ -88,6 +88,7 @@ for p in 0 1 2; do
   paired_row "boxclamp, 10 groups of 10,000 nearly equal, ${paths[$p]}" "BM_PairedBoxclamp/10/10000/3/$p"
   paired_row "boxclamp, 100 groups of 1,000 a few raised, ${paths[$p]}" "BM_PairedBoxclamp/100/1000/4/$p"
   paired_row "boxclamp, 100 groups of 1,000 uniform, ${paths[$p]}" "BM_PairedBoxclamp/100/1000/5/$p"
+  paired_row "boxclamp, 1,000 groups of 100 exponential, ${paths[$p]}" "BM_PairedBoxclamp/1000/100/6/$p"
   paired_row "ballshrink, 10,000 groups of 10, ${paths[$p]}" "BM_PairedBallshrink/10000/10/0/$p"
   paired_row "ballshrink, 100 groups of 1,000, ${paths[$p]}" "BM_PairedBallshrink/100/1000/0/$p"
 done
