@@ -13,7 +13,7 @@
 // few, or, when they are many (a spread so wide that most values share the
 // top key bits), by sorting each run of equal key on its own, whose
 // distances span fewer bits than the whole's by at least the key's width.
-// Fewer than 64 values are sorted by insertion instead.
+// Fewer than a dozen values are sorted by insertion instead.
 #include "magnitude_sort.h"
 
 #include <math.h>
@@ -39,8 +39,9 @@ constexpr int spareKeyBits = 6;
 
 // Below this many values, the counts' fixed cost (clearing them and
 // summing them for each digit that differs) outweighs moving values one
-// place at a time.
-constexpr int32_t insertFewer = 64;
+// place at a time; from it on, with six-bit digits, the radix sort is the
+// faster (bench/RESULTS.md).
+constexpr int32_t insertFewer = 12;
 
 // How many places the values may move in all, putting equal keys in order
 // one value at a time, before the runs of equal key are sorted on their own.

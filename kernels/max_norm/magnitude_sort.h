@@ -1,5 +1,5 @@
 // Sorts magnitudes that hold no NaN into non-increasing order in time linear
-// in their count (a few by insertion): for a search that turns out to need
+// in their count (under a dozen by insertion): for a search that turns out to need
 // most of a heap's contents, which popping one at a time would wait on
 // every level of the heap for, and for the stretches without a NaN of a
 // group that holds one.
