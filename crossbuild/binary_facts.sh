@@ -38,7 +38,9 @@ pe_exports() {  # objdump binary, file
   "$1" -p "$2" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^[[:space:]]+\[' | awk '{print $NF}' | tr '\n' ' '
 }
 pe_imports() {  # objdump binary, file: "library name" a line, for every name it imports
-  "$1" -p "$2" | awk '/DLL Name:/ {library = $3} /^\t[0-9a-f]+\t/ && library != "" {print library, $3}'
+  # (the name is the last field of each row, whatever columns a binutils
+  # version puts before it)
+  "$1" -p "$2" | awk '/DLL Name:/ {library = $3} /^\t[0-9a-f]+[ \t]/ && library != "" {print library, $NF}'
 }
 
 # ---- Mach-O ----

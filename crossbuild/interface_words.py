@@ -27,8 +27,9 @@ def disassembly(objdump, module):
         name = "_" + name
     out = subprocess.run([objdump, "-d", "--no-show-raw-insn", f"--disassemble-symbols={name}", module],
                          check=True, capture_output=True, text=True).stdout
-    # Each instruction without its address and the comment after it.
-    return [re.sub(r"\s+(#+|//)\s.*$", "", line.split(":", 1)[1]).strip()
+    # Each instruction without its address and the comment after it (#, ##,
+    # // or ;, by LLVM release and processor).
+    return [re.sub(r"\s+(#+|//|;)\s.*$", "", line.split(":", 1)[1]).strip()
             for line in out.splitlines() if re.match(r"^\s*[0-9a-f]+:", line)]
 
 
