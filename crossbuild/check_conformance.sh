@@ -45,7 +45,7 @@ names_730_or_plain() {
     *) names=$(macho_imports "$1" | awk '{print $2}' | sed 's/^_//') ;;
   esac
   echo "$names" | grep -Eq "^($wide_names)\$" &&
-    ! echo "$names" | grep -E '^mexm?[A-Za-z]*|^mx[A-Za-z]*' | grep -Ev "^($wide_names)\$" | grep -q '_[0-9]'
+    ! echo "$names" | grep -E '^(mex|mx)' | grep -Ev "^($wide_names)\$" | grep -q '_[0-9]'
 }
 
 # Linux: the two exports in the version node MEX, which real files define
