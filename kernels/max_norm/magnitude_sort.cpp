@@ -47,9 +47,6 @@ constexpr int32_t insertFewer = 12;
 // one value at a time, before the runs of equal key are sorted on their own.
 constexpr int32_t placesPerValue = 2;
 
-// Runs of equal key up to this long are put in order by insertion.
-constexpr int32_t insertRunsUpTo = 32;
-
 // Two doubles, a vector of any target's (two lanes of SSE2 or NEON, or a
 // pair of scalars), and what comparing two gives.
 typedef double Pair __attribute__((vector_size(16)));
@@ -396,7 +393,7 @@ void sortByBits(const double *source, double *values, int32_t count, double *spa
         if (i < count && keyOf(values[i]) == runKey)
             continue;
         const int32_t length = i - start;
-        if (length > insertRunsUpTo)
+        if (length >= insertFewer)
             sortMagnitudesDescending(values + start, length, spare);
         else
             sortByInsertion(values + start, length);
