@@ -25,6 +25,12 @@ checks += 1;
 if isempty (regexp (report, 'PASS\s+[1-9]\d*\s', 'once')) || isempty (regexp (report, 'FAIL\s+0\s', 'once'))
   failures{end + 1} = sprintf ('pkg test conetools:\n%s', report);
 end
+% A host with 64-bit indices makes every array of the case table, so the
+% self-test must skip none as beyond this host.
+checks += 1;
+if double (sizemax ()) > 2^40 && ! isempty (strfind (report, 'cases whose arrays this host cannot make'))
+  failures{end + 1} = 'the self-test skipped cases as beyond a host with 64-bit indices';
+end
 topics = {'projection', 'boxclamp'; 'cone', 'ballshrink'; 'L-BFGS', 'pairstash'};
 for k = 1:rows (topics)
   checks += 1;
