@@ -14,21 +14,24 @@
 
 namespace {
 
-using conetools::detail::InstructionSet;
+using conetools::detail::InstructionSetTarget;
+using conetools::detail::instructionSetTargets;
 using conetools::detail::supported;
+
+// The targets the kernels' own detector reports, by name.
+std::vector<std::string> supportedTargets()
+{
+    std::vector<std::string> names;
+    for (const InstructionSetTarget &target : instructionSetTargets) {
+        if (supported(target.set))
+            names.push_back(target.name);
+    }
+    return names;
+}
 
 TEST(InstructionSets, SupportedAsTheProcessorReports)
 {
-    EXPECT_TRUE(supported(InstructionSet::sse2));
-#if CONETOOLS_LANES
-    __builtin_cpu_init();
-    EXPECT_EQ(supported(InstructionSet::avx2), __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ(supported(InstructionSet::avx512),
-              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0);
-#else
-    EXPECT_FALSE(supported(InstructionSet::avx2));
-    EXPECT_FALSE(supported(InstructionSet::avx512));
-#endif
+    EXPECT_EQ(supportedTargets(), targetsTheProcessorHas());
 }
 
 // Where the processor's targets are known beforehand (the emulated AVX-512
@@ -44,12 +47,7 @@ TEST(InstructionSets, TheProcessorHasTheTargetsItIsKnownToHave)
     for (std::string name; words >> name;)
         names.push_back(name);
     EXPECT_EQ(targetsTheProcessorHas(), names);
-    std::vector<std::string> supportedNames;
-    for (const conetools::detail::InstructionSetTarget &target : conetools::detail::instructionSetTargets) {
-        if (supported(target.set))
-            supportedNames.push_back(target.name);
-    }
-    EXPECT_EQ(supportedNames, names);
+    EXPECT_EQ(supportedTargets(), names);
 }
 
 }  // namespace

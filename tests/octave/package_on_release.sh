@@ -55,10 +55,11 @@ for compiler in ${compilers//,/ }; do
       ${reference_modules:+"$work/layout.txt"} || status=1
   if [ -n "$reference_modules" ]; then
     words=$(wc -l < "$scratch/here.txt")
-    differing=$(diff <(cat "$scratch/here.txt") "$root$work/layout.txt" 2>/dev/null | grep -c '^>' || true)
     if [ -s "$root$work/layout.txt" ] && cmp -s "$scratch/here.txt" "$root$work/layout.txt"; then
       echo "random layout: the same $words words as here"
     else
+      # Word by word, in place: both list the same words in the same order.
+      differing=$(paste -d ' ' "$scratch/here.txt" "$root$work/layout.txt" 2>/dev/null | awk '$1 != $2' | wc -l)
       echo "FAIL random layout: $differing of $words words differ from here"
       status=1
     fi
