@@ -155,53 +155,38 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
     });
 }
 
-// A path's blocks, W lanes with one function for each group size K, and
-// its larger groups, scaled G members at a time from `from` members on
-// (the wide forms pay off from about a register's width); all compiled with
-// the path's instructions (ATTRIBUTES). Each starts a cache line, so that
-// the alignment of its loops, and with it their speed, does not shift with
-// the size of the code placed before it.
-#define CONETOOLS_EUCLIDEAN_PATH(PATH, ATTRIBUTES, W, G)                                                            \
-    struct PATH##Forms {                                                                                           \
-        static constexpr int lanes = W;                                                                            \
-        static constexpr int32_t from = G;                                                                         \
-        template <int K>                                                                                           \
-        ATTRIBUTES static void project(const GroupLayout &layout, int32_t g, int32_t blocks, double *y)            \
-        {                                                                                                          \
-            projectBlocks<W, K>(layout, g, blocks,                                                                 \
-                                [&](int32_t first, const auto &values)                                             \
-                                    __attribute__((always_inline)) { projectBlock<W, K>(layout, first, values, y); }); \
-        }                                                                                                          \
-        ATTRIBUTES static void group(const GroupLayout &layout, int32_t g, double *y, SumAhead &ahead)             \
-        {                                                                                                          \
-            projectGroupScaledInLanes<G>(layout, g, y, ahead);                                                     \
-        }                                                                                                          \
-    };
+// Each target's blocks, larger groups and whole call: the body
+// (per_target/body.h) compiled once per target in its namespace, with the
+// target's lanes. CONETOOLS_TARGET_LANES compiles a function for its target
+// and starts it on a cache line, so that the alignment of its loops, and
+// with it their speed, does not shift with the size of the code placed
+// before it.
+
+namespace sse2 {
+#define CONETOOLS_TARGET_LANES __attribute__((aligned(64)))
+constexpr int blockLanes = 2;
+constexpr int groupLanes = 2;
+#include "per_target/body.h"
+#undef CONETOOLS_TARGET_LANES
+}  // namespace sse2
+
+namespace avx2 {
+#define CONETOOLS_TARGET_LANES __attribute__((target("avx2"), aligned(64)))
+constexpr int blockLanes = 4;
+constexpr int groupLanes = 4;
+#include "per_target/body.h"
+#undef CONETOOLS_TARGET_LANES
+}  // namespace avx2
 
 // With AVX-512, blocks of four lanes (with its 32 registers), which were
 // faster than eight (bench/RESULTS.md); large groups take eight.
-CONETOOLS_EUCLIDEAN_PATH(sse2, __attribute__((noinline, aligned(64))), 2, 2)
-CONETOOLS_EUCLIDEAN_PATH(avx2, __attribute__((target("avx2"), noinline, aligned(64))), 4, 4)
-CONETOOLS_EUCLIDEAN_PATH(avx512, __attribute__((target("avx512f,avx512vl"), noinline, aligned(64))), 4, 8)
-#undef CONETOOLS_EUCLIDEAN_PATH
-
-// The whole call on a path: runs of equal groups in blocks of its lanes,
-// larger groups in its registers, groups of a few members by the scalar
-// rule.
-template <typename Forms>
-void projectCallOn(const GroupLayout &layout, double *y)
-{
-    SumAhead ahead;
-    projectInBlocks<Forms::lanes>(
-        layout, y,
-        [&](auto K, int32_t g, int32_t blocks) { Forms::template project<decltype(K)::value>(layout, g, blocks, y); },
-        [&](int32_t g) {
-            if (groupSize(layout, g) >= Forms::from)
-                Forms::group(layout, g, y, ahead);
-            else
-                projectEuclideanGroup(layout, g, y);
-        });
-}
+namespace avx512 {
+#define CONETOOLS_TARGET_LANES __attribute__((target("avx512f,avx512vl"), aligned(64)))
+constexpr int blockLanes = 4;
+constexpr int groupLanes = 8;
+#include "per_target/body.h"
+#undef CONETOOLS_TARGET_LANES
+}  // namespace avx512
 
 #endif
 
@@ -217,9 +202,9 @@ void detail::projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &lay
 #if CONETOOLS_LANES
     // The target, chosen once for the call.
     switch (set) {
-    case InstructionSet::sse2: projectCallOn<sse2Forms>(layout, y); return;
-    case InstructionSet::avx2: projectCallOn<avx2Forms>(layout, y); return;
-    case InstructionSet::avx512: projectCallOn<avx512Forms>(layout, y); return;
+    case InstructionSet::sse2: sse2::projectCall(layout, y); return;
+    case InstructionSet::avx2: avx2::projectCall(layout, y); return;
+    case InstructionSet::avx512: avx512::projectCall(layout, y); return;
     }
 #else
     (void)set;

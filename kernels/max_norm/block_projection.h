@@ -4,7 +4,8 @@
 // search itself, its magnitudes sorted by a fixed network (9 and 2 in the
 // argument of max_norm_rule.h). Lanes are written back in group order. A
 // block with a group outside the cone with a NaN magnitude takes the scalar
-// rule group by group (6). max_norm_paths.cpp instantiates it per path.
+// rule group by group (6). Each target's body instantiates it
+// (per_target/group.h).
 #ifndef CONETOOLS_BLOCK_PROJECTION_H
 #define CONETOOLS_BLOCK_PROJECTION_H
 
@@ -19,7 +20,6 @@
 #include "../common/lane_instructions.h"
 #include "../common/lane_writes.h"
 #include "../common/project_in_blocks.h"
-#include "max_norm_on_path.h"
 #include "sorting_networks.h"
 
 #if CONETOOLS_LANES
@@ -28,11 +28,12 @@ namespace conetools {
 namespace detail {
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
-// their members gathered into values.
-template <int W, int K>
+// their members gathered into values; single(g) is the scalar rule of
+// group g.
+template <int W, int K, typename Single>
 __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
                                                         const typename Lanes<W>::Vector (&values)[K], double *y,
-                                                        const MaxNormScratch &scratch, InstructionSet set)
+                                                        Single single)
 {
     typedef typename Lanes<W>::Vector Vector;
     typedef LaneMasks<W> M;
@@ -102,7 +103,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         // block takes it, group by group: keeping the vectors across its
         // calls would cost every block.
         for (int i = 0; i < W; ++i)
-            projectMaxNormGroupOn(set, layout, g + i, y, scratch);
+            single(g + i);
         return;
     }
     writeLanes(layout, g, results, bound, y);

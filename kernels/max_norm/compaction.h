@@ -1,7 +1,8 @@
 // The compaction of the max-norm candidate search: the magnitudes of a
 // run of values that exceed a threshold appended in their order, with what
 // the search needs to know of those kept and those left out. The scalar
-// form, and the form of W lanes that the paths instantiate (max_norm_paths.cpp).
+// form, and the form of W lanes that the targets' steps take
+// (max_norm_targets.cpp).
 #ifndef CONETOOLS_COMPACTION_H
 #define CONETOOLS_COMPACTION_H
 
@@ -46,7 +47,7 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
 // target[count ..], in their order, and raises summary.nextBelow to the largest
 // of the others. target may be source itself: nothing is written past the
 // place being read.
-inline void keepAbove(const double *source, int32_t n, double threshold, double *target, int32_t &count,
+inline void keepAboveInOrder(const double *source, int32_t n, double threshold, double *target, int32_t &count,
                       KeptSummary &summary)
 {
     // Four running maxima (a maximum needs no order), so that the steps do
@@ -103,9 +104,9 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
         keepAndSumIfAbove(fabs(source[i]), threshold, target, count, summary);
 }
 
-// keepAbove a register of W at a time: each register's kept magnitudes are
-// packed to the front in order and stored at target + count, which lies at
-// or before the register read (so never past source + n); the places after
+// keepAboveInOrder a register of W at a time: each register's kept magnitudes
+// are packed to the front in order and stored at target + count, which lies
+// at or before the register read (so never past source + n); the places after
 // the kept ones are overwritten later or left unread. A kept one counts as
 // +0.0 towards the largest left out, as in keepIfAbove. Maxima and minima
 // give the same bits in any order, as no magnitude here is NaN. Two-lane

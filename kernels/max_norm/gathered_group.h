@@ -1,4 +1,4 @@
-// The max-norm rule's one pass over a group's members (max_norm_gather.cpp):
+// The max-norm rule's one pass over a group's members (per_target/gather.h):
 // their values in member order, their largest magnitude, which tells whether
 // the group is inside the cone, and their magnitudes' sum, which is NaN
 // exactly when a member is (6 in the argument of max_norm_rule.h). While the
@@ -156,17 +156,11 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
 }
 #endif
 
-struct GroupSteps;
-
 // Groups of at least this many members are searched as they are gathered,
 // so that one reaching the candidate search has magnitudes out of order.
 // Smaller groups are gathered without the search: their sort costs little,
 // and a branch that breaks off at a random place costs them more.
 constexpr int32_t searchWhileGatheringFrom = 32;
-
-// The pass over group g, its member values into memberValues; the members
-// that come out of order are read by the path's gather (group_steps.h).
-GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *memberValues);
 
 }  // namespace detail
 }  // namespace conetools

@@ -5,8 +5,8 @@
 // level that passes decides the group (1 in the argument of max_norm_rule.h).
 //
 // LevelSearch holds the running state; searchLevel and searchIfInOrder
-// (max_norm_candidates.cpp) step it over magnitudes from their own source.
-// The search while gathering (gatherGroup, max_norm_gather.cpp) takes the
+// (per_target/candidates.h) step it over magnitudes from their own source.
+// The search while gathering (gatherGroup, per_target/gather.h) takes the
 // same steps with the state in locals, and the lanes (block_projection.h)
 // in vector form, one group per lane; all test levels with levelPasses and
 // fourLevelsFail.

@@ -1,15 +1,11 @@
-// Max-norm cone projection of one group: one pass gathers the members, then
-// the group takes one of three paths. Inside the cone it is copied; with a
-// NaN magnitude it takes the documented sort, whose arrangement of the NaN
-// decides the result; otherwise the candidate search finds the same level,
-// bit for bit, from the few magnitudes that can decide it.
+// Max-norm cone projection of one group on the widest target
+// (per_target/group.h holds the rule), its scratch sizes, and the reference
+// that sorts every group.
 #include "conetools/max_norm_rule.h"
 
 #include "documented_sort.h"
 #include "gathered_group.h"
 #include "group_outcome.h"
-#include "group_steps.h"
-#include "max_norm_candidates.h"
 #include "max_norm_on_path.h"
 #include "scratch_layout.h"
 
@@ -30,31 +26,11 @@ void projectMaxNormGroup(const GroupLayout &layout, int32_t g, double *y, const 
     detail::projectMaxNormGroupOn(detail::widestInstructionSet(), layout, g, y, scratch);
 }
 
-namespace detail {
-
-void projectMaxNormGroupOn(InstructionSet set, const GroupLayout &layout, int32_t g, double *y,
-                           const MaxNormScratch &work)
-{
-    const MaxNormScratch scratch = placedLike(work, layout, g, y);
-    const GroupSteps &steps = groupSteps(set);
-    const GatheredGroup group = gatherGroup(steps, layout, g, scratch.memberValues);
-    if (group.inside(layout.x[layout.n + g]))
-        copyGroup(layout, g, y, scratch.memberValues);
-    else if (group.anyNaN())
-        projectSorted(layout, g, y, scratch, group.k, Arrangement::upToNaN);
-    else if (group.searched)
-        projectAtLevel(steps, layout, g, y, scratch.memberValues, group.level);
-    else
-        projectFromCandidates(steps, layout, g, y, scratch, group);
-}
-
-}  // namespace detail
-
 void projectMaxNormGroupSorted(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &work)
 {
     const MaxNormScratch scratch = detail::placedLike(work, layout, g, y);
     const detail::GatheredGroup group =
-        detail::gatherGroup(detail::groupSteps(detail::widestInstructionSet()), layout, g, scratch.memberValues);
+        detail::gatherGroupOn(detail::widestInstructionSet(), layout, g, scratch.memberValues);
     if (group.inside(layout.x[layout.n + g]))
         detail::copyGroup(layout, g, y, scratch.memberValues);
     else

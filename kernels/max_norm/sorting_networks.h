@@ -21,7 +21,6 @@
 #include "../common/instruction_sets.h"
 #include "../common/lane_instructions.h"
 #include "../common/sequences.h"
-#include "group_steps.h"
 
 namespace conetools {
 namespace detail {
@@ -59,6 +58,11 @@ inline void mergeEights(double *v)
     orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]); orderPair(v[7], v[8]);
     orderPair(v[9], v[10]); orderPair(v[11], v[12]); orderPair(v[13], v[14]);
 }
+
+// The counts a target's network for a few (sortFew) takes: below them the
+// radix sort's counts cost little, and its registers hold no more.
+constexpr int32_t sortFewAbove = 64;
+constexpr int32_t sortFewUpTo = 128;
 
 #if CONETOOLS_LANES
 
@@ -111,8 +115,8 @@ __attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], IndexS
     (orderPair(values[mergeNetwork<K>.comparators[c].first], values[mergeNetwork<K>.comparators[c].second]), ...);
 }
 
-// The bitonic network, for the AVX-512 path (max_norm_paths.cpp): up to 128
-// magnitudes sorted into non-increasing order in sixteen registers of eight
+// The bitonic network, for the AVX-512 target (max_norm_targets.cpp): up to
+// 128 magnitudes sorted into non-increasing order in sixteen registers of eight
 // lanes. Every comparison is a lane maximum and minimum, so no branch
 // depends on the values, where a radix sort of a hundred values spends most
 // of its time clearing and summing its counts. Its steps within a register

@@ -14,7 +14,8 @@
 #include "../../kernels/max_norm/magnitude_sort.h"
 #include "../../kernels/max_norm/documented_sort.h"
 #include "../../kernels/max_norm/gathered_group.h"
-#include "../../kernels/max_norm/group_steps.h"
+#include "../../kernels/max_norm/max_norm_on_path.h"
+#include "../../kernels/max_norm/sorting_networks.h"
 #include "../../kernels/max_norm/level_search.h"
 #include "../support/case_table.h"
 #include "../support/max_norm_work.h"
@@ -222,10 +223,11 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
     std::mt19937_64 random(18);
     const std::vector<double> extremes = magnitudeExtremes();
     int sorted = 0;
-    for (detail::InstructionSet set : {detail::InstructionSet::sse2, detail::InstructionSet::avx2,
-                                       detail::InstructionSet::avx512}) {
-        if (!detail::supported(set) || detail::groupSteps(set).sortFew == nullptr)
-            continue;
+    for (const detail::InstructionSetTarget &target : detail::instructionSetTargets) {
+        const detail::InstructionSet set = target.set;
+        std::vector<double> probe(detail::sortFewUpTo, 1.0);
+        if (!detail::supported(set) || !detail::sortFewOn(set, probe.data(), detail::sortFewAbove + 1))
+            continue;  // a target without a network for a few
         for (int32_t count : {65, 72, 100, 127, 128}) {
             for (int style = 0; style < 3; ++style) {
                 std::vector<double> values(detail::sortFewUpTo);  // the room sortFew may use
@@ -236,10 +238,10 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
                                                                                static_cast<int>(random() % 9) - 4);
                 std::vector<double> expected(values.begin(), values.begin() + count);
                 std::sort(expected.begin(), expected.end(), std::greater<double>());
-                detail::groupSteps(set).sortFew(values.data(), count);
+                detail::sortFewOn(set, values.data(), count);
                 for (int32_t i = 0; i < count; ++i) {
                     ASSERT_EQ(bitsOf(values[static_cast<size_t>(i)]), bitsOf(expected[static_cast<size_t>(i)]))
-                        << "index " << i << " of " << count << ", style " << style;
+                        << "index " << i << " of " << count << ", style " << style << ", " << target.name;
                 }
                 ++sorted;
             }
@@ -293,7 +295,7 @@ TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
                     continue;
                 std::vector<double> memberValues(static_cast<size_t>(k));
                 const detail::GatheredGroup group =
-                    detail::gatherGroup(detail::groupSteps(set), layout, 0, memberValues.data());
+                    detail::gatherGroupOn(set, layout, 0, memberValues.data());
                 const std::string what = "k = " + std::to_string(k) + ", layout " + std::to_string(layoutStyle) +
                                          ", " + target.name;
                 for (int32_t p = 0; p < k; ++p)

@@ -1,15 +1,10 @@
-// The max-norm rule's pass over a group's members (gathered_group.h), with
-// the level search while they come in order; the members of a large group
-// that came out of order are read by the path's gather (group_steps.h).
-#include <math.h>
+// Compiled once per target (body.h). The max-norm rule's pass over a
+// group's members (gathered_group.h), with the level search while they come
+// in order; the members of a large group that came out of order are read by
+// the target's gatherRest.
 
-#include "gathered_group.h"
-#include "group_steps.h"
-
-namespace conetools {
-namespace detail {
-
-GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *memberValues)
+// The pass over group g, its member values into memberValues.
+CONETOOLS_TARGET_SCALAR GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
 {
     const double *x = layout.x;
     const int32_t *members = layout.groupMembers + layout.groupStart[g];
@@ -70,7 +65,7 @@ GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, in
                 // The smallest of those read in order ends them (magnitude),
                 // then those the pass after took.
                 group.smallest = smallestMagnitude(memberValues + i + 1, rest - (i + 1), magnitude);
-                steps.gatherRest(x, members, rest, memberValues, group);
+                gatherRest(x, members, rest, memberValues, group);
             }
             group.level = Level{true, c, previous};
             return group;
@@ -89,9 +84,6 @@ GatheredGroup gatherGroup(const GroupSteps &steps, const GroupLayout &layout, in
             group.level = Level{true, c, previous};
         return group;
     }
-    steps.gatherRest(x, members, i, memberValues, group);
+    gatherRest(x, members, i, memberValues, group);
     return group;
 }
-
-}  // namespace detail
-}  // namespace conetools

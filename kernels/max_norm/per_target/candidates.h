@@ -1,6 +1,7 @@
-// The candidate search: the documented level of a group outside the cone
-// without NaN magnitudes, found from the few magnitudes that can decide it,
-// with the documented bits (the numbered argument in max_norm_rule.h).
+// Compiled once per target (body.h). The candidate search: the documented
+// level of a group outside the cone without NaN magnitudes, found from the
+// few magnitudes that can decide it, with the documented bits (the numbered
+// argument in max_norm_rule.h).
 // A threshold from an average of t with some magnitudes (3) keeps the
 // candidates; they are put in non-increasing order (a sorting network for a
 // few, a heap for many, a sort by their bits when the search reads most of
@@ -8,23 +9,6 @@
 // magnitudes are (2); a threshold that was too high is noticed (4). The
 // zero outcome is taken early only when the sum of all magnitudes in any
 // order leaves no doubt (7).
-#include <math.h>
-#include <string.h>
-
-#include "../common/double_selections.h"
-#include "compaction.h"
-#include "gathered_group.h"
-#include "group_outcome.h"
-#include "group_steps.h"
-#include "level_search.h"
-#include "magnitude_heap.h"
-#include "magnitude_sort.h"
-#include "max_norm_candidates.h"
-#include "scratch_layout.h"
-#include "sorting_networks.h"
-
-namespace conetools {
-namespace detail {
 
 namespace {
 
@@ -54,12 +38,12 @@ constexpr int32_t sortAbove = 256;
 
 // A little below a level estimate, so that a magnitude equal to the true
 // level stays a candidate. An infinite level stays so.
-double justBelow(double level)
+CONETOOLS_TARGET_SCALAR double justBelow(double level)
 {
     return level > 0 ? level * (1 - estimateSlack) : level * (1 + estimateSlack);
 }
 
-double zeroMargin(double sum, int32_t k)
+CONETOOLS_TARGET_SCALAR double zeroMargin(double sum, int32_t k)
 {
     return sum * (static_cast<double>(k) + 2) * sumErrorPerTerm;
 }
@@ -76,12 +60,12 @@ struct Candidates {
 
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
 // that exceed threshold (all of them for a threshold of -inf).
-Candidates collectCandidates(const GroupSteps &steps, const double *memberValues, int32_t k, double threshold,
-                              double *values)
+CONETOOLS_TARGET_SCALAR Candidates collectCandidates(const double *memberValues, int32_t k, double threshold,
+                                                 double *values)
 {
     int32_t count = 0;
     KeptSummary summary;
-    steps.keepAbove(memberValues, k, threshold, values, count, summary);
+    keepAbove(memberValues, k, threshold, values, count, summary);
     if (0.0 > threshold) {
         values[count++] = 0.0;
         summary.smallest = 0.0;
@@ -93,7 +77,7 @@ Candidates collectCandidates(const GroupSteps &steps, const double *memberValues
 // as candidates without writing them to values, for a threshold below the
 // smallest magnitude: what collectCandidates would keep. The gather's
 // estimate of their sum stands for the compaction's.
-Candidates allCandidates(const GatheredGroup &group, double threshold)
+CONETOOLS_TARGET_SCALAR Candidates allCandidates(const GatheredGroup &group, double threshold)
 {
     const bool withZero = 0.0 > threshold;
     return Candidates{group.k + withZero, withZero, 0.0, true, group.sumEstimate,
@@ -102,16 +86,16 @@ Candidates allCandidates(const GatheredGroup &group, double threshold)
 
 // Writes candidates taken from the members (allCandidates) to values, as
 // collectCandidates with their threshold does.
-void writeCandidates(const GroupSteps &steps, const double *memberValues, int32_t k, double threshold,
-                     double *values, Candidates &candidates)
+CONETOOLS_TARGET_SCALAR void writeCandidates(const double *memberValues, int32_t k, double threshold, double *values,
+                                         Candidates &candidates)
 {
     if (candidates.inMembers)
-        candidates = collectCandidates(steps, memberValues, k, threshold, values);
+        candidates = collectCandidates(memberValues, k, threshold, values);
 }
 
 // The sum and smallest of the candidates, with two running sums and minima
 // (the estimate need not follow any order).
-void sumCandidates(const double *values, Candidates &candidates)
+CONETOOLS_TARGET_SCALAR void sumCandidates(const double *values, Candidates &candidates)
 {
     double sumEven = 0.0, sumOdd = 0.0, smallestEven = HUGE_VAL, smallestOdd = HUGE_VAL;
     int32_t i = 0;
@@ -143,8 +127,8 @@ void sumCandidates(const double *values, Candidates &candidates)
 //
 // Candidates still in the members (allCandidates, taken with threshold
 // first) are written to values before the first compaction.
-bool narrowCandidates(const GroupSteps &steps, double t, double largest, const double *memberValues, int32_t k,
-                      double firstThreshold, double *values, Candidates &candidates)
+CONETOOLS_TARGET_SCALAR bool narrowCandidates(double t, double largest, const double *memberValues, int32_t k,
+                                          double firstThreshold, double *values, Candidates &candidates)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
@@ -159,11 +143,11 @@ bool narrowCandidates(const GroupSteps &steps, double t, double largest, const d
             return candidates.smallest > raised;
         threshold = raised;
 
-        writeCandidates(steps, memberValues, k, firstThreshold, values, candidates);
+        writeCandidates(memberValues, k, firstThreshold, values, candidates);
         int32_t count = 0;
         KeptSummary summary;
         summary.nextBelow = candidates.everything ? 0.0 : candidates.nextBelow;
-        steps.keepAbove(values, candidates.count, threshold, values, count, summary);
+        keepAbove(values, candidates.count, threshold, values, count, summary);
         candidates = Candidates{count, false, summary.nextBelow, summary.summed, summary.sum, summary.smallest, false};
     }
     return false;
@@ -215,7 +199,7 @@ static_assert(networkSize == 16, "sortFewCandidates is written for 16 places");
 // Sorts up to networkSize candidates into non-increasing order with a fixed
 // network (19 comparisons for up to eight, 63 for up to sixteen), so that no
 // branch depends on their values: the places after them hold -inf meanwhile.
-void sortFewCandidates(double *values, int32_t count)
+CONETOOLS_TARGET_SCALAR void sortFewCandidates(double *values, int32_t count)
 {
     double *padding = values + count;
 #pragma GCC unroll 16
@@ -252,8 +236,8 @@ void sortFewCandidates(double *values, int32_t count)
 // Four levels at a time: a block in order whose four levels all fail for
 // certain (the test of levelPasses) takes one branch; a level where either
 // is in doubt is taken alone.
-bool searchIfInOrder(double t, int32_t length, const double *values, int32_t count, double nextBelow,
-                     Level &level)
+CONETOOLS_TARGET_SCALAR bool searchIfInOrder(double t, int32_t length, const double *values, int32_t count,
+                                         double nextBelow, Level &level)
 {
     const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a candidate
     LevelSearch search(t);
@@ -284,9 +268,9 @@ bool searchIfInOrder(double t, int32_t length, const double *values, int32_t cou
 }
 
 // The level over candidates written to values (candidates.inMembers false).
-// sortFew: the path's network sorts them, when they are to be sorted.
-Level searchWrittenCandidates(const GroupSteps &steps, double t, int32_t k, double largest, double *values,
-                              const Candidates &candidates, bool deep, bool sortFew)
+// inNetwork: the target's network sorts them, when they are to be sorted.
+CONETOOLS_TARGET_SCALAR Level searchWrittenCandidates(double t, int32_t k, double largest, double *values,
+                                                  const Candidates &candidates, bool deep, bool inNetwork)
 {
     const int32_t length = candidates.everything ? k : candidates.count;
     Level level;
@@ -298,13 +282,13 @@ Level searchWrittenCandidates(const GroupSteps &steps, double t, int32_t k, doub
         // A search that reads nearly all of them, or deep into many, sorts
         // them at once, then reads them four levels at a time.
         if (!searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level)) {
-            // The network where the path has one; otherwise the radix
+            // The network where the target has one; otherwise the radix
             // sort, told their range where the compaction or the narrowing
             // found the least of them (the largest magnitude is always
             // one), and with the appended 0, last when everything was kept,
             // left last: its keys then span only the magnitudes' own bits.
-            if (sortFew)
-                steps.sortFew(values, candidates.count);
+            if (inNetwork)
+                sortFew(values, candidates.count);
             else if (candidates.summed && !candidates.everything)
                 sortMagnitudesInRange(values, candidates.count, values + candidates.count, candidates.smallest,
                                       largest);
@@ -322,21 +306,37 @@ Level searchWrittenCandidates(const GroupSteps &steps, double t, int32_t k, doub
     return level;
 }
 
+// Writes the outcome of a level the search found for a group without NaN
+// members: its members clipped to it, or, when no level passed, zero. A
+// clip whose cutoff exceeds c is a clamp to [-c, c], taken by the target's
+// clamp.
+CONETOOLS_TARGET_SCALAR void projectAtLevel(const GroupLayout &layout, int32_t g, double *y,
+                                        const double *memberValues, const Level &level)
+{
+    if (!level.found)
+        zeroGroup(layout, g, y);
+    else if (level.cutoff > level.c)
+        clamp(layout, g, y, memberValues, level.c);
+    else
+        clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
+}
+
 // The search over the candidates, kept with threshold; true when it settled
 // the group, which it always does when they are everything. deep: the
 // search will read nearly all of them (see narrowCandidates).
-bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                      double *values, Candidates &candidates, double threshold, const GatheredGroup &group, bool deep)
+CONETOOLS_TARGET_SCALAR bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+                                          double *values, Candidates &candidates, double threshold,
+                                          const GatheredGroup &group, bool deep)
 {
     const double t = layout.x[layout.n + g];
     const int32_t k = group.k;
-    // A path's network, where it has one, for up to sortFewUpTo: the
+    // The target's network, where it has one, for up to sortFewUpTo: the
     // magnitudes array holds at least 2 (k + 1) + networkSize doubles, room
     // enough once there are more than sortFewAbove.
     static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
-    const bool sortFew = steps.sortFew != nullptr && candidates.count > sortFewAbove && candidates.count <= sortFewUpTo;
+    const bool inNetwork = hasSortFew && candidates.count > sortFewAbove && candidates.count <= sortFewUpTo;
     Level level;
-    if (candidates.inMembers && (deep || candidates.count > sortAbove) && !sortFew) {
+    if (candidates.inMembers && (deep || candidates.count > sortAbove) && !inNetwork) {
         // Every magnitude, sorted at once as it is read from the members,
         // then read four levels at a time. In member order they are out of
         // order: a group this large whose magnitudes came in order was
@@ -347,30 +347,19 @@ bool searchCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_
         if (!searchIfInOrder(t, k, values, candidates.count, candidates.nextBelow, level))
             return false;  // not in order after all: the caller searches them written out
     } else {
-        writeCandidates(steps, memberValues, k, threshold, values, candidates);
-        level = searchWrittenCandidates(steps, t, k, group.largest, values, candidates, deep, sortFew);
+        writeCandidates(memberValues, k, threshold, values, candidates);
+        level = searchWrittenCandidates(t, k, group.largest, values, candidates, deep, inNetwork);
     }
     if (!level.found && !candidates.everything)
         return false;
-    projectAtLevel(steps, layout, g, y, memberValues, level);
+    projectAtLevel(layout, g, y, memberValues, level);
     return true;
 }
 
 }  // namespace
 
-void projectAtLevel(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                    const Level &level)
-{
-    if (!level.found)
-        zeroGroup(layout, g, y);
-    else if (level.cutoff > level.c)
-        steps.clamp(layout, g, y, memberValues, level.c);
-    else
-        clipGroup(layout, g, y, memberValues, level.c, level.cutoff);
-}
-
-void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, int32_t g, double *y,
-                           const MaxNormScratch &scratch, const GatheredGroup &group)
+CONETOOLS_TARGET_SCALAR void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y,
+                                               const MaxNormScratch &scratch, const GatheredGroup &group)
 {
     const double t = layout.x[layout.n + g];
     const int32_t k = group.k;
@@ -400,10 +389,10 @@ void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, i
     // search that sorts them reads straight from the members.
     Candidates candidates = threshold < group.smallest && k >= searchWhileGatheringFrom
                           ? allCandidates(group, threshold)
-                          : collectCandidates(steps, scratch.memberValues, k, threshold, values);
+                          : collectCandidates(scratch.memberValues, k, threshold, values);
     const bool deep = candidates.count > networkSize &&
-                      narrowCandidates(steps, t, group.largest, scratch.memberValues, k, threshold, values, candidates);
-    if (searchCandidates(steps, layout, g, y, scratch.memberValues, values, candidates, threshold, group, deep))
+                      narrowCandidates(t, group.largest, scratch.memberValues, k, threshold, values, candidates);
+    if (searchCandidates(layout, g, y, scratch.memberValues, values, candidates, threshold, group, deep))
         return;
     // Not settled: the threshold was above the level after all (an estimate
     // rounded past its slack), or the magnitudes read from the members did
@@ -411,9 +400,7 @@ void projectFromCandidates(const GroupSteps &steps, const GroupLayout &layout, i
     // in the first case the magnitudes at or below the threshold, which
     // decide the level, were never kept; so it starts again from the
     // members, every magnitude a candidate and written out.
-    candidates = collectCandidates(steps, scratch.memberValues, k, -HUGE_VAL, values);
-    searchCandidates(steps, layout, g, y, scratch.memberValues, values, candidates, -HUGE_VAL, group, false);
+    candidates = collectCandidates(scratch.memberValues, k, -HUGE_VAL, values);
+    searchCandidates(layout, g, y, scratch.memberValues, values, candidates, -HUGE_VAL, group, false);
 }
 
-}  // namespace detail
-}  // namespace conetools
