@@ -22,15 +22,18 @@ enum class InstructionSet { sse2 = 0, avx2 = 1, avx512 = 2 };
 // The instruction-set targets of both rules, narrowest first: a call takes
 // the widest one the processor has; tests run each one it has and name it
 // by its name.
+// for_each_target.h compiles the kernels' per-target code for each, with
+// the instructions it names.
 struct InstructionSetTarget {
     InstructionSet set;
     const char *name;   // how tests, failures and benchmarks name it
+    int lanes;          // doubles in one of its registers
     const char *needs;  // what the processor (and the build) must have
 };
 constexpr InstructionSetTarget instructionSetTargets[] = {
-    {InstructionSet::sse2, "sse2", "nothing: SSE2 on x86-64, the scalar code on every other build"},
-    {InstructionSet::avx2, "avx2", "an x86-64 build and AVX2, with the 256-bit registers saved by the system"},
-    {InstructionSet::avx512, "avx512",
+    {InstructionSet::sse2, "sse2", 2, "nothing: SSE2 on x86-64, the scalar code on every other build"},
+    {InstructionSet::avx2, "avx2", 4, "an x86-64 build and AVX2, with the 256-bit registers saved by the system"},
+    {InstructionSet::avx512, "avx512", 8,
      "an x86-64 build and AVX-512 F and VL, with the 512-bit and mask registers saved by the system"},
 };
 
@@ -51,6 +54,12 @@ static_assert(listedInOrder(), "instructionSetTargets lists the targets in the o
 constexpr const char *nameOf(InstructionSet set)
 {
     return instructionSetTargets[static_cast<int>(set)].name;
+}
+
+// The doubles in one of a target's registers.
+constexpr int lanesOf(InstructionSet set)
+{
+    return instructionSetTargets[static_cast<int>(set)].lanes;
 }
 
 // Whether this processor (and build) can run the path.

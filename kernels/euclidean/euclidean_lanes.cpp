@@ -26,9 +26,9 @@ namespace conetools {
 
 namespace {
 
-#if CONETOOLS_LANES
-
 using namespace detail;
+
+#if CONETOOLS_LANES
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
 // their members gathered into values.
@@ -155,40 +155,11 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
     });
 }
 
-// Each target's blocks, larger groups and whole call: the body
-// (per_target/body.h) compiled once per target in its namespace, with the
-// target's lanes. CONETOOLS_TARGET_LANES compiles a function for its target
-// and starts it on a cache line, so that the alignment of its loops, and
-// with it their speed, does not shift with the size of the code placed
-// before it.
-
-namespace sse2 {
-#define CONETOOLS_TARGET_LANES __attribute__((aligned(64)))
-constexpr int blockLanes = 2;
-constexpr int groupLanes = 2;
-#include "per_target/body.h"
-#undef CONETOOLS_TARGET_LANES
-}  // namespace sse2
-
-namespace avx2 {
-#define CONETOOLS_TARGET_LANES __attribute__((target("avx2"), aligned(64)))
-constexpr int blockLanes = 4;
-constexpr int groupLanes = 4;
-#include "per_target/body.h"
-#undef CONETOOLS_TARGET_LANES
-}  // namespace avx2
-
-// With AVX-512, blocks of four lanes (with its 32 registers), which were
-// faster than eight (bench/RESULTS.md); large groups take eight.
-namespace avx512 {
-#define CONETOOLS_TARGET_LANES __attribute__((target("avx512f,avx512vl"), aligned(64)))
-constexpr int blockLanes = 4;
-constexpr int groupLanes = 8;
-#include "per_target/body.h"
-#undef CONETOOLS_TARGET_LANES
-}  // namespace avx512
-
 #endif
+
+// Each target's blocks, larger groups and whole call (per_target/body.h).
+#define CONETOOLS_TARGET_BODY "../euclidean/per_target/body.h"
+#include "../common/for_each_target.h"
 
 }  // namespace
 
@@ -208,7 +179,7 @@ void detail::projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &lay
     }
 #else
     (void)set;
-    projectGroups(layout, y, projectEuclideanGroup);
+    inOrder::projectCall(layout, y);
 #endif
 }
 

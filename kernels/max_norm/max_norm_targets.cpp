@@ -1,21 +1,9 @@
 // boxclamp on each instruction-set target: the rule's body (per_target/)
-// compiled once per target, in the target's namespace, after the target's
-// steps, the only code that differs between them; and the choice of target,
-// once per call, by a switch. Nowhere else is code compiled for a target or
-// a target chosen.
-//
-// CONETOOLS_TARGET_LANES compiles a function that uses the target's
-// registers for the target; CONETOOLS_TARGET_SCALAR marks the rest of the
-// body, which stays SSE2 code on every x86 target: its spelled-out scalar
-// instructions (larger, smaller) are legacy SSE, which would wait on the
-// wide registers' upper halves inside code the compiler had widened
-// (bench/RESULTS.md), and the steps clear those halves before they return.
-// Both start a function on a cache line, so that the alignment of its
-// loops, and with it their speed, does not shift with the size of the code
-// placed before it. The lane forms
-// are inlined into the functions of their width, so no vector crosses a
-// call; GCC's note that a 256-bit vector returned without AVX would pass
-// otherwise is off.
+// compiled once per target (for_each_target.h), and the choice of target,
+// once per call, by a switch. The forms of its steps for a register's
+// lanes are inlined into the functions of the target's width, so no vector
+// crosses a call; GCC's note that a 256-bit vector returned without AVX
+// would pass otherwise is off.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <math.h>
@@ -45,160 +33,73 @@ namespace detail {
 
 namespace {
 
-// The targets' forms of the steps.
+// The forms of the steps (per_target/steps.h) for W lanes, W = 0 the
+// scalar forms.
 
-__attribute__((always_inline)) inline void gatherRestInOrder(const double *x, const int32_t *members,
-                                                             int32_t first, double *memberValues,
-                                                             GatheredGroup &group)
+template <int W>
+__attribute__((always_inline)) inline void gatherRestIn(const double *x, const int32_t *members, int32_t first,
+                                                        double *memberValues, GatheredGroup &group)
 {
+#if CONETOOLS_LANES
+    if constexpr (W > 0) {
+        first = gatherInLanes<W>(x, members, first, memberValues, group);
+        // The rest, fewer than a register, one at a time; the lanes' bound
+        // is kept.
+        double tailLargestSum;
+        gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
+                      tailLargestSum);
+        return;
+    }
+#endif
     gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
                   group.laneLargestSum);
 }
 
-#if CONETOOLS_LANES
-
-// Each step of W lanes; the members a register does not fill go one at a
-// time.
 template <int W>
-__attribute__((always_inline)) inline void gatherRestInLanes(const double *x, const int32_t *members, int32_t first,
-                                                             double *memberValues, GatheredGroup &group)
+__attribute__((always_inline)) inline void keepAboveIn(const double *source, int32_t n, double threshold,
+                                                       double *target, int32_t &count, KeptSummary &summary)
 {
-    first = gatherInLanes<W>(x, members, first, memberValues, group);
-    double tailLargestSum;  // the lanes' bound is kept
-    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
-                  tailLargestSum);
+#if CONETOOLS_LANES
+    if constexpr (W > 0) {
+        keepAboveInLanes<W>(source, n, threshold, target, count, summary);
+        return;
+    }
+#endif
+    keepAboveInOrder(source, n, threshold, target, count, summary);
 }
 
 template <int W>
-__attribute__((always_inline)) inline void clampWithLanes(const GroupLayout &layout, int32_t g, double *y,
-                                                          const double *memberValues, double c)
+__attribute__((always_inline)) inline void clampIn(const GroupLayout &layout, int32_t g, double *y,
+                                                   const double *memberValues, double c)
 {
-    const int32_t first = clampInLanes<W>(layout, g, y, memberValues, c);
-    // The rest runs legacy SSE code, which would wait on the wide
-    // registers' upper halves (see finishKeepAbove).
-    if constexpr (W > 2)
-        clearUpperHalves();
+    int32_t first = 0;
+#if CONETOOLS_LANES
+    if constexpr (W > 0) {
+        first = clampInLanes<W>(layout, g, y, memberValues, c);
+        // The rest runs legacy SSE code, which would wait on the wide
+        // registers' upper halves (see finishKeepAbove).
+        if constexpr (W > 2)
+            clearUpperHalves();
+    }
+#endif
     clampMembers(layout, g, first, y, memberValues, c);
     y[layout.n + g] = c;
 }
 
-// SSE2: two lanes, which beat the scalar candidate search; a group's
-// members are read one at a time: two lanes gain nothing over the scalar
-// pass's four running maxima and sums.
-namespace sse2 {
-#define CONETOOLS_TARGET_LANES __attribute__((aligned(64)))
-#define CONETOOLS_TARGET_SCALAR __attribute__((aligned(64)))
-constexpr int blockLanes = 2;
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void gatherRest(const double *x, const int32_t *members, int32_t first,
-                                                                 double *memberValues, GatheredGroup &group)
+template <bool network>
+__attribute__((always_inline)) inline void sortFewIn(double *values, int32_t count)
 {
-    gatherRestInOrder(x, members, first, memberValues, group);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *source, int32_t n, double threshold,
-                                                                double *target, int32_t &count, KeptSummary &summary)
-{
-    keepAboveInLanes<2>(source, n, threshold, target, count, summary);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void clamp(const GroupLayout &layout, int32_t g, double *y,
-                                                            const double *memberValues, double c)
-{
-    clampWithLanes<2>(layout, g, y, memberValues, c);
-}
-constexpr bool hasSortFew = false;
-inline void sortFew(double *, int32_t) {}
-#include "per_target/body.h"
-#undef CONETOOLS_TARGET_LANES
-#undef CONETOOLS_TARGET_SCALAR
-}  // namespace sse2
-
-// AVX2: four lanes throughout.
-namespace avx2 {
-#define CONETOOLS_TARGET_LANES __attribute__((target("avx2"), aligned(64)))
-#define CONETOOLS_TARGET_SCALAR __attribute__((aligned(64)))
-constexpr int blockLanes = 4;
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void gatherRest(const double *x, const int32_t *members, int32_t first,
-                                                                 double *memberValues, GatheredGroup &group)
-{
-    gatherRestInLanes<4>(x, members, first, memberValues, group);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *source, int32_t n, double threshold,
-                                                                double *target, int32_t &count, KeptSummary &summary)
-{
-    keepAboveInLanes<4>(source, n, threshold, target, count, summary);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void clamp(const GroupLayout &layout, int32_t g, double *y,
-                                                            const double *memberValues, double c)
-{
-    clampWithLanes<4>(layout, g, y, memberValues, c);
-}
-constexpr bool hasSortFew = false;
-inline void sortFew(double *, int32_t) {}
-#include "per_target/body.h"
-#undef CONETOOLS_TARGET_LANES
-#undef CONETOOLS_TARGET_SCALAR
-}  // namespace avx2
-
-// AVX-512: eight lanes with their masks in mask registers (kept as vectors,
-// GCC takes 512-bit comparisons apart), and the bitonic network.
-namespace avx512 {
-#define CONETOOLS_TARGET_LANES __attribute__((target("avx512f"), aligned(64)))
-#define CONETOOLS_TARGET_SCALAR __attribute__((aligned(64)))
-constexpr int blockLanes = 8;
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void gatherRest(const double *x, const int32_t *members, int32_t first,
-                                                                 double *memberValues, GatheredGroup &group)
-{
-    gatherRestInLanes<8>(x, members, first, memberValues, group);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *source, int32_t n, double threshold,
-                                                                double *target, int32_t &count, KeptSummary &summary)
-{
-    keepAboveInLanes<8>(source, n, threshold, target, count, summary);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void clamp(const GroupLayout &layout, int32_t g, double *y,
-                                                            const double *memberValues, double c)
-{
-    clampWithLanes<8>(layout, g, y, memberValues, c);
-}
-constexpr bool hasSortFew = true;
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void sortFew(double *values, int32_t count)
-{
-    sortBitonic(values, count);
-}
-#include "per_target/body.h"
-#undef CONETOOLS_TARGET_LANES
-#undef CONETOOLS_TARGET_SCALAR
-}  // namespace avx512
-
-#else
-
-// The scalar code, on every build without lanes.
-namespace inOrder {
-#define CONETOOLS_TARGET_LANES
-#define CONETOOLS_TARGET_SCALAR
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void gatherRest(const double *x, const int32_t *members, int32_t first,
-                                                                 double *memberValues, GatheredGroup &group)
-{
-    gatherRestInOrder(x, members, first, memberValues, group);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *source, int32_t n, double threshold,
-                                                                double *target, int32_t &count, KeptSummary &summary)
-{
-    keepAboveInOrder(source, n, threshold, target, count, summary);
-}
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void clamp(const GroupLayout &layout, int32_t g, double *y,
-                                                            const double *memberValues, double c)
-{
-    clampMembers(layout, g, 0, y, memberValues, c);
-    y[layout.n + g] = c;
-}
-constexpr bool hasSortFew = false;
-inline void sortFew(double *, int32_t) {}
-#include "per_target/body.h"
-#undef CONETOOLS_TARGET_LANES
-#undef CONETOOLS_TARGET_SCALAR
-}  // namespace inOrder
-
+#if CONETOOLS_LANES
+    if constexpr (network) {
+        sortBitonic(values, count);
+        return;
+    }
 #endif
+    (void)values, (void)count;
+}
+
+#define CONETOOLS_TARGET_BODY "../max_norm/per_target/body.h"
+#include "../common/for_each_target.h"
 
 }  // namespace
 

@@ -64,6 +64,9 @@ inline void mergeEights(double *v)
 constexpr int32_t sortFewAbove = 64;
 constexpr int32_t sortFewUpTo = 128;
 
+// The lanes of the bitonic network's registers.
+constexpr int bitonicLanes = 8;
+
 #if CONETOOLS_LANES
 
 // Puts the larger of each lane's pair first: first > second ? first : second
@@ -127,7 +130,7 @@ constexpr int32_t bitonicPlaces = sortFewUpTo;
 
 namespace bitonic {
 
-typedef Lanes<8>::Vector Vector;
+typedef Lanes<bitonicLanes>::Vector Vector;
 
 // Place i of a sequence being merged in blocks of k sorts down when
 // (i & k) == 0, up otherwise; all of the last block of 128 sorts down.

@@ -1,15 +1,19 @@
-// ballshrink's lane code, written once and compiled once per target:
-// euclidean_lanes.cpp includes this file inside each target's namespace,
-// with blockLanes (the lanes of a block of equal groups), groupLanes (the
-// members of a larger group scaled at a time) and CONETOOLS_TARGET_LANES, the
-// attributes that compile a function for the target. Every header it uses
-// is included before the namespace opens, so it includes nothing and has no
-// guard.
+// ballshrink's lane code, written once and compiled once per target
+// (for_each_target.h, from euclidean_lanes.cpp). On a build without lanes,
+// the scalar rule group by group.
+
+#if CONETOOLS_LANES
+
+// A register's lanes for the members of a larger group; with AVX-512,
+// blocks of equal groups take four lanes (with its 32 registers), which
+// were faster than eight (bench/RESULTS.md).
+constexpr int groupLanes = lanesOf(set);
+constexpr int blockLanes = set == InstructionSet::avx512 ? 4 : groupLanes;
 
 // Blocks of groups of K members: a function for each K.
 template <int K>
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const GroupLayout &layout, int32_t g,
-                                                                   int32_t blocks, double *y)
+                                                                      int32_t blocks, double *y)
 {
     projectBlocks<blockLanes, K>(layout, g, blocks,
                                  [&](int32_t first, const auto &values) __attribute__((always_inline)) {
@@ -18,8 +22,8 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const Grou
 }
 
 // A group too large for the lanes, scaled groupLanes members at a time.
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectLargeGroup(const GroupLayout &layout, int32_t g, double *y,
-                                                                     SumAhead &ahead)
+CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectLargeGroup(const GroupLayout &layout, int32_t g,
+                                                                        double *y, SumAhead &ahead)
 {
     projectGroupScaledInLanes<groupLanes>(layout, g, y, ahead);
 }
@@ -40,3 +44,12 @@ void projectCall(const GroupLayout &layout, double *y)
                 projectEuclideanGroup(layout, g, y);
         });
 }
+
+#else
+
+void projectCall(const GroupLayout &layout, double *y)
+{
+    projectGroups(layout, y, projectEuclideanGroup);
+}
+
+#endif

@@ -61,7 +61,7 @@ struct Candidates {
 // Keeps the magnitudes of memberValues[0 .. k-1], and the appended +0.0,
 // that exceed threshold (all of them for a threshold of -inf).
 CONETOOLS_TARGET_SCALAR Candidates collectCandidates(const double *memberValues, int32_t k, double threshold,
-                                                 double *values)
+                                                     double *values)
 {
     int32_t count = 0;
     KeptSummary summary;
@@ -87,7 +87,7 @@ CONETOOLS_TARGET_SCALAR Candidates allCandidates(const GatheredGroup &group, dou
 // Writes candidates taken from the members (allCandidates) to values, as
 // collectCandidates with their threshold does.
 CONETOOLS_TARGET_SCALAR void writeCandidates(const double *memberValues, int32_t k, double threshold, double *values,
-                                         Candidates &candidates)
+                                             Candidates &candidates)
 {
     if (candidates.inMembers)
         candidates = collectCandidates(memberValues, k, threshold, values);
@@ -128,7 +128,7 @@ CONETOOLS_TARGET_SCALAR void sumCandidates(const double *values, Candidates &can
 // Candidates still in the members (allCandidates, taken with threshold
 // first) are written to values before the first compaction.
 CONETOOLS_TARGET_SCALAR bool narrowCandidates(double t, double largest, const double *memberValues, int32_t k,
-                                          double firstThreshold, double *values, Candidates &candidates)
+                                              double firstThreshold, double *values, Candidates &candidates)
 {
     double threshold = -HUGE_VAL;
     for (int round = 0; round < narrowingRounds; ++round) {
@@ -237,7 +237,7 @@ CONETOOLS_TARGET_SCALAR void sortFewCandidates(double *values, int32_t count)
 // certain (the test of levelPasses) takes one branch; a level where either
 // is in doubt is taken alone.
 CONETOOLS_TARGET_SCALAR bool searchIfInOrder(double t, int32_t length, const double *values, int32_t count,
-                                         double nextBelow, Level &level)
+                                             double nextBelow, Level &level)
 {
     const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a candidate
     LevelSearch search(t);
@@ -270,7 +270,7 @@ CONETOOLS_TARGET_SCALAR bool searchIfInOrder(double t, int32_t length, const dou
 // The level over candidates written to values (candidates.inMembers false).
 // inNetwork: the target's network sorts them, when they are to be sorted.
 CONETOOLS_TARGET_SCALAR Level searchWrittenCandidates(double t, int32_t k, double largest, double *values,
-                                                  const Candidates &candidates, bool deep, bool inNetwork)
+                                                      const Candidates &candidates, bool deep, bool inNetwork)
 {
     const int32_t length = candidates.everything ? k : candidates.count;
     Level level;
@@ -310,8 +310,8 @@ CONETOOLS_TARGET_SCALAR Level searchWrittenCandidates(double t, int32_t k, doubl
 // members: its members clipped to it, or, when no level passed, zero. A
 // clip whose cutoff exceeds c is a clamp to [-c, c], taken by the target's
 // clamp.
-CONETOOLS_TARGET_SCALAR void projectAtLevel(const GroupLayout &layout, int32_t g, double *y,
-                                        const double *memberValues, const Level &level)
+CONETOOLS_TARGET_SCALAR void projectAtLevel(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
+                                            const Level &level)
 {
     if (!level.found)
         zeroGroup(layout, g, y);
@@ -324,9 +324,9 @@ CONETOOLS_TARGET_SCALAR void projectAtLevel(const GroupLayout &layout, int32_t g
 // The search over the candidates, kept with threshold; true when it settled
 // the group, which it always does when they are everything. deep: the
 // search will read nearly all of them (see narrowCandidates).
-CONETOOLS_TARGET_SCALAR bool searchCandidates(const GroupLayout &layout, int32_t g, double *y, const double *memberValues,
-                                          double *values, Candidates &candidates, double threshold,
-                                          const GatheredGroup &group, bool deep)
+CONETOOLS_TARGET_SCALAR bool searchCandidates(const GroupLayout &layout, int32_t g, double *y,
+                                              const double *memberValues, double *values, Candidates &candidates,
+                                              double threshold, const GatheredGroup &group, bool deep)
 {
     const double t = layout.x[layout.n + g];
     const int32_t k = group.k;
@@ -359,7 +359,7 @@ CONETOOLS_TARGET_SCALAR bool searchCandidates(const GroupLayout &layout, int32_t
 }  // namespace
 
 CONETOOLS_TARGET_SCALAR void projectFromCandidates(const GroupLayout &layout, int32_t g, double *y,
-                                               const MaxNormScratch &scratch, const GatheredGroup &group)
+                                                   const MaxNormScratch &scratch, const GatheredGroup &group)
 {
     const double t = layout.x[layout.n + g];
     const int32_t k = group.k;
