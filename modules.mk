@@ -20,7 +20,7 @@
 MODULES = boxclamp ballshrink pairstash
 
 boxclamp_ENTRY = entries/boxclamp.cpp entries/projection_entry.cpp
-boxclamp_KERNEL = kernels/max_norm/max_norm_rule.cpp kernels/max_norm/documented_sort.cpp kernels/max_norm/magnitude_heap.cpp kernels/max_norm/magnitude_sort.cpp kernels/max_norm/max_norm_targets.cpp kernels/common/instruction_sets.cpp kernels/common/layout_check.cpp
+boxclamp_KERNEL = kernels/max_norm/max_norm_rule.cpp kernels/max_norm/documented_sort.cpp kernels/max_norm/magnitude_sort.cpp kernels/max_norm/max_norm_targets.cpp kernels/common/instruction_sets.cpp kernels/common/layout_check.cpp
 
 ballshrink_ENTRY = entries/ballshrink.cpp entries/projection_entry.cpp
 ballshrink_KERNEL = kernels/euclidean/euclidean_rule.cpp kernels/euclidean/euclidean_lanes.cpp kernels/common/instruction_sets.cpp kernels/common/layout_check.cpp

@@ -28,12 +28,11 @@ using namespace conetools;
 
 // nearlyEqualValues: 1 + 0.001 |N(0, 1)|, random signs, with bounds 0, as
 // near a converged level: nearly every member is clipped again, and no
-// threshold drops a candidate. The two layouts that decide between the
-// candidate search's heap and its sort at once, random signs both:
-// raisedValues, |N(0, 1)| with one member in twenty raised by 5, bounds 0,
-// the level early among the raised few (the heap's); uniformValues,
-// magnitudes uniform in [0, 1), bounds -5, the level deep among many (the
-// sort's). exponentialValues: magnitudes -log u, u uniform, bounds -50,
+// threshold drops a candidate. Two layouts whose candidates are sorted
+// after the narrowing, random signs both: raisedValues, |N(0, 1)| with one
+// member in twenty raised by 5, bounds 0, the level early among the raised
+// few; uniformValues, magnitudes uniform in [0, 1), bounds -5, the level
+// deep among many. exponentialValues: magnitudes -log u, u uniform, bounds -50,
 // whose searches sort a few dozen candidates at a time.
 enum Values {
     randomValues = 0,

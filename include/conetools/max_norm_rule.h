@@ -18,8 +18,8 @@
 //    no magnitude below c is summed.
 // 2. Equal magnitudes may come in any order, and +0 and -0 add alike: the
 //    running sums, and so every level and cutoff, come out the same. Any
-//    correct sort into non-increasing order (a network, a heap, a radix sort
-//    of the bits) gives the documented bits for a group without NaN.
+//    correct sort into non-increasing order (a network, a radix sort of the
+//    bits) gives the documented bits for a group without NaN.
 // 3. The average of t with any m of the magnitudes, (t + their sum) /
 //    (m + 1), is at most c: the sorted prefixes give the largest sums of each
 //    size. Such an average, lowered by more than its rounding error, is a

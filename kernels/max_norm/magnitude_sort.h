@@ -1,8 +1,7 @@
 // Sorts magnitudes that hold no NaN into non-increasing order in time linear
-// in their count (under a dozen by insertion): for a search that turns out to need
-// most of a heap's contents, which popping one at a time would wait on
-// every level of the heap for, and for the stretches without a NaN of a
-// group that holds one.
+// in their count (under a dozen by insertion): for the candidate search's
+// candidates beyond a network's few, and for the stretches without a NaN of
+// a group that holds one.
 #ifndef CONETOOLS_MAGNITUDE_SORT_H
 #define CONETOOLS_MAGNITUDE_SORT_H
 

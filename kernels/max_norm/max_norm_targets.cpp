@@ -22,7 +22,6 @@
 #include "gathered_group.h"
 #include "group_outcome.h"
 #include "level_search.h"
-#include "magnitude_heap.h"
 #include "magnitude_sort.h"
 #include "max_norm_on_path.h"
 #include "scratch_layout.h"

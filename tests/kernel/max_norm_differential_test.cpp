@@ -1,4 +1,4 @@
-// The fast search (candidates above a level estimate, popped from a heap)
+// The fast search (candidates above a level estimate, sorted and searched)
 // against the documented sort on generated groups, on every instruction-set
 // path: every y must match bit for bit. A group with a NaN member takes the
 // sort on both sides. Seeded, so a failure reproduces.

@@ -4,9 +4,8 @@
 // argument in max_norm_rule.h).
 // A threshold from an average of t with some magnitudes (3) keeps the
 // candidates; they are put in non-increasing order (a sorting network for a
-// few, a heap for many, a sort by their bits when the search reads most of
-// many, nothing when they came in order) and searched as the sorted
-// magnitudes are (2); a threshold that was too high is noticed (4). The
+// few, a sort by their bits for more, nothing when they came in order) and
+// searched as the sorted magnitudes are (2); a threshold that was too high is noticed (4). The
 // zero outcome is taken early only when the sum of all magnitudes in any
 // order leaves no doubt (7).
 
@@ -24,15 +23,12 @@ constexpr double sumErrorPerTerm = 0x1p-50;
 
 // Rounds of raising the threshold to the candidates' average. Each costs a
 // pass over the candidates; a few rounds leave those near the level, and a
-// group that keeps dropping after that is left to the heap.
+// group that keeps dropping after that is sorted as it stands.
 constexpr int narrowingRounds = 4;
 
-// Candidates left after the narrowing beyond this many are sorted at once:
-// the narrowing drops most of those past a level that lies among the first
-// few, so that many left usually mean a level deep among them (magnitudes
-// near a level they were clipped to, say), which a heap would pop one at a
-// time. Where the level lies early after all, the sort costs a few times
-// what building the heap would, in time linear in their count.
+// Beyond this many, all magnitudes taken as candidates are sorted as they
+// are read from the members; fewer are written out first, with the lanes'
+// compaction, and sorted there (bench/RESULTS.md has the measurement).
 constexpr int32_t sortAbove = 256;
 
 
@@ -153,47 +149,6 @@ CONETOOLS_TARGET_SCALAR bool narrowCandidates(double t, double largest, const do
     return false;
 }
 
-// Candidates popped from a heap, then the largest magnitude left out. A pop
-// waits on each level of the heap in turn, which adds up when the level lies
-// deep among the candidates: after `pops` pops the rest are sorted in one
-// go and read in order. The sort costs about as much as a sixteenth of them
-// popped, so a search that stops soon after the sort pays at most about
-// twice what the heap costs.
-struct PopThenSortOrder {
-    double *values;     // the heap, then from `next` on the rest in order
-    int32_t remaining;  // candidates not yet taken
-    double nextBelow;
-    double *spare;      // room for `remaining` values, for the sort
-    int32_t popsLeft;   // pops before the sort; -1 once sorted
-    int32_t next = 0;
-
-    // How many to pop before the sort: a few always, since a search that
-    // stops within them never sorts, and then as many as the sort costs,
-    // about a sixteenth of the candidates.
-    static constexpr int32_t popsBeforeAnySort = 16;
-    static constexpr int32_t candidatesPerPopOfSortCost = 16;
-    static int32_t popsBeforeSort(int32_t count) { return popsBeforeAnySort + count / candidatesPerPopOfSortCost; }
-
-    PopThenSortOrder(double *heap, int32_t count, double below, double *room, int32_t pops)
-        : values(heap), remaining(count), nextBelow(below), spare(room), popsLeft(pops)
-    {
-    }
-    double take()
-    {
-        if (popsLeft > 0) {
-            --popsLeft;
-            return popLargestMagnitude(values, remaining);
-        }
-        if (popsLeft == 0) {
-            sortMagnitudesDescending(values, remaining, spare);
-            popsLeft = -1;
-        }
-        --remaining;
-        return values[next++];
-    }
-    double peek() const { return remaining > 0 ? values[next] : nextBelow; }
-};
-
 static_assert(networkSize == 16, "sortFewCandidates is written for 16 places");
 
 // Sorts up to networkSize candidates into non-increasing order with a fixed
@@ -229,7 +184,7 @@ CONETOOLS_TARGET_SCALAR void sortFewCandidates(double *values, int32_t count)
 
 // searchLevel over many candidates, for when they came in non-increasing
 // order (equal or sorted magnitudes), checking that order as it goes: false
-// when they are not in it (the caller then orders them by a heap), else the
+// when they are not in it (the caller then sorts them), else the
 // level searchLevel finds over them. length is count, or count - 1 when the
 // last candidate is the appended 0, which ends no prefix.
 //
@@ -270,7 +225,7 @@ CONETOOLS_TARGET_SCALAR bool searchIfInOrder(double t, int32_t length, const dou
 // The level over candidates written to values (candidates.inMembers false).
 // inNetwork: the target's network sorts them, when they are to be sorted.
 CONETOOLS_TARGET_SCALAR Level searchWrittenCandidates(double t, int32_t k, double largest, double *values,
-                                                      const Candidates &candidates, bool deep, bool inNetwork)
+                                                      const Candidates &candidates, bool inNetwork)
 {
     const int32_t length = candidates.everything ? k : candidates.count;
     Level level;
@@ -278,30 +233,22 @@ CONETOOLS_TARGET_SCALAR Level searchWrittenCandidates(double t, int32_t k, doubl
         sortFewCandidates(values, candidates.count);
         SortedOrder order{values, 0, candidates.count, candidates.nextBelow};
         level = searchLevel(t, length, order);
-    } else if (deep || candidates.count > sortAbove) {
-        // A search that reads nearly all of them, or deep into many, sorts
-        // them at once, then reads them four levels at a time.
-        if (!searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level)) {
-            // The network where the target has one; otherwise the radix
-            // sort, told their range where the compaction or the narrowing
-            // found the least of them (the largest magnitude is always
-            // one), and with the appended 0, last when everything was kept,
-            // left last: its keys then span only the magnitudes' own bits.
-            if (inNetwork)
-                sortFew(values, candidates.count);
-            else if (candidates.summed && !candidates.everything)
-                sortMagnitudesInRange(values, candidates.count, values + candidates.count, candidates.smallest,
-                                      largest);
-            else
-                sortMagnitudesDescending(values, candidates.everything ? candidates.count - 1 : candidates.count,
-                                         values + candidates.count);
-            searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level);
-        }
     } else if (!searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level)) {
-        buildMagnitudeHeap(values, candidates.count);
-        PopThenSortOrder order(values, candidates.count, candidates.nextBelow, values + candidates.count,
-                               PopThenSortOrder::popsBeforeSort(candidates.count));
-        level = searchLevel(t, length, order);
+        // More are sorted at once, then read four levels at a time: by the
+        // network where the target has one; otherwise by the radix sort,
+        // told their range where the compaction or the narrowing found the
+        // least of them (the largest magnitude is always one), and with the
+        // appended 0, last when everything was kept, left last: its keys
+        // then span only the magnitudes' own bits.
+        if (inNetwork)
+            sortFew(values, candidates.count);
+        else if (candidates.summed && !candidates.everything)
+            sortMagnitudesInRange(values, candidates.count, values + candidates.count, candidates.smallest,
+                                  largest);
+        else
+            sortMagnitudesDescending(values, candidates.everything ? candidates.count - 1 : candidates.count,
+                                     values + candidates.count);
+        searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level);
     }
     return level;
 }
@@ -348,7 +295,7 @@ CONETOOLS_TARGET_SCALAR bool searchCandidates(const GroupLayout &layout, int32_t
             return false;  // not in order after all: the caller searches them written out
     } else {
         writeCandidates(memberValues, k, threshold, values, candidates);
-        level = searchWrittenCandidates(t, k, group.largest, values, candidates, deep, inNetwork);
+        level = searchWrittenCandidates(t, k, group.largest, values, candidates, inNetwork);
     }
     if (!level.found && !candidates.everything)
         return false;
