@@ -57,8 +57,8 @@ namespace {
 // group's outcome.
 void searchArranged(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &scratch, int32_t k)
 {
-    SortedOrder order{scratch.magnitudes, 0, k + 1, 0.0};
-    const Level level = searchLevel(layout.x[layout.n + g], k, order);
+    Level level;
+    searchLevels(layout.x[layout.n + g], k, scratch.magnitudes, k + 1, 0.0, Order::arranged, level);
     if (level.found)
         clipGroup(layout, g, y, scratch.memberValues, level.c, level.cutoff);
     else

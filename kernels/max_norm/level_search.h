@@ -4,12 +4,12 @@
 // when c_l = (t + s_l) / (l + 2) is positive and exceeds m_{l+1}. The first
 // level that passes decides the group (1 in the argument of max_norm_rule.h).
 //
-// LevelSearch holds the running state; searchLevel and searchIfInOrder
-// (per_target/candidates.h) step it over magnitudes from their own source.
-// The search while gathering (gatherGroup, per_target/gather.h) takes the
-// same steps with the state in locals, and the lanes (block_projection.h)
-// in vector form, one group per lane; all test levels with levelPasses and
-// fourLevelsFail.
+// LevelSearch holds the running state, and searchLevels steps it over
+// magnitudes in an array: the candidate search's, in order or sorted, and
+// the documented arrangement. The search while gathering (gatherGroup,
+// per_target/gather.h) takes the same steps with the state in locals, and
+// the lanes (block_projection.h) in vector form, one group per lane; all
+// test levels with levelPasses and fourLevelsFail.
 #ifndef CONETOOLS_LEVEL_SEARCH_H
 #define CONETOOLS_LEVEL_SEARCH_H
 
@@ -115,32 +115,59 @@ struct LevelSearch {
     }
 };
 
-// The search over the first `length` magnitudes in non-increasing order,
-// one level at a time. order.take() hands out the next largest,
-// order.peek() the one after it.
-template <typename Order>
-Level searchLevel(double t, int32_t length, Order &order)
-{
-    LevelSearch search(t);
-    for (int32_t l = 0; l < length; ++l) {
-        const double current = order.take();
-        double c;
-        if (search.passes(current, order.peek(), c))
-            return Level{true, c, current};
-    }
-    return Level{false, 0.0, 0.0};
-}
-
-// Magnitudes already in non-increasing order, then nextBelow, the largest
-// one left out of them (none is when they are all k + 1).
-struct SortedOrder {
-    const double *values;
-    int32_t next;
-    int32_t count;
-    double nextBelow;
-    double take() { return values[next++]; }
-    double peek() const { return next < count ? values[next] : nextBelow; }
+// What a search over an array may assume of its order.
+enum class Order {
+    // Candidates that may be out of order: the search gives up at the
+    // first magnitude above the one before it, or, once a level passes, at
+    // any later one above that level's next.
+    checked,
+    // The documented arrangement, whatever it holds (a NaN, and past it
+    // magnitudes in any order): every level is tried in turn.
+    arranged,
 };
+
+// The one search over magnitudes held in an array: values[0 .. count-1],
+// then nextBelow, the largest left out of them (none is when they are all
+// k + 1), levels 0 .. length-1 tried in turn; length is count, or count - 1
+// when the last value is the appended 0, which ends no prefix. Returns
+// false when the order is checked and they are not in it (level is then
+// unset); else true, with level what the documented search finds.
+//
+// Four levels at a time: a block in order whose four levels all fail for
+// certain (the test of levelPasses) takes one branch, and gives what the
+// four one at a time would; a level where either is in doubt is taken alone.
+inline bool searchLevels(double t, int32_t length, const double *values, int32_t count, double nextBelow,
+                         Order order, Level &level)
+{
+    const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a value
+    LevelSearch search(t);
+    int32_t l = 0;
+    while (l < length) {
+        if (l + 4 <= blocked && search.skipFour(values + l, values + l + 1)) {
+            l += 4;
+            continue;
+        }
+        const double current = values[l];
+        const bool hasNext = l + 1 < count;
+        const double next = hasNext ? values[l + 1] : nextBelow;
+        if (order == Order::checked && hasNext && !(next <= current))
+            return false;
+        double c;
+        if (search.passes(current, next, c)) {
+            // The rest is unread, but must not exceed next either.
+            if (order == Order::checked) {
+                for (int32_t i = l + 2; i < count; ++i)
+                    if (!(values[i] <= next))
+                        return false;
+            }
+            level = Level{true, c, current};
+            return true;
+        }
+        ++l;
+    }
+    level = Level{false, 0.0, 0.0};
+    return true;
+}
 
 }  // namespace detail
 }  // namespace conetools

@@ -30,8 +30,7 @@ using namespace conetools;
 using detail::absolute;
 using detail::partition;
 using detail::quickSort;
-using detail::searchLevel;
-using detail::SortedOrder;
+using detail::searchLevels;
 
 std::vector<int32_t> asInt32(const CaseArgument &argument)
 {
@@ -167,8 +166,8 @@ TEST(MaxNormSearch, SkippedDivisionsChangeNoLevel)
                 break;
             }
         }
-        SortedOrder order{values.data(), 0, length + 1, 0.0};
-        const detail::Level found = searchLevel(t, length, order);
+        detail::Level found;
+        searchLevels(t, length, values.data(), length + 1, 0.0, detail::Order::arranged, found);
         const std::string where = "trial " + std::to_string(trial);
         ASSERT_EQ(found.found, expected.found) << where;
         ASSERT_EQ(bitsOf(found.c), bitsOf(expected.c)) << where;

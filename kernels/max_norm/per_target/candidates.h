@@ -3,11 +3,11 @@
 // few magnitudes that can decide it, with the documented bits (the numbered
 // argument in max_norm_rule.h).
 // A threshold from an average of t with some magnitudes (3) keeps the
-// candidates; they are put in non-increasing order (a sorting network for a
-// few, a sort by their bits for more, nothing when they came in order) and
-// searched as the sorted magnitudes are (2); a threshold that was too high is noticed (4). The
-// zero outcome is taken early only when the sum of all magnitudes in any
-// order leaves no doubt (7).
+// candidates; they are put in non-increasing order (Ordering: a sorting
+// network for a few, a sort by their bits for more, nothing when they came
+// in order) and searched as the sorted magnitudes are (2); a threshold
+// that was too high is noticed (4). The zero outcome is taken early only
+// when the sum of all magnitudes in any order leaves no doubt (7).
 
 namespace {
 
@@ -26,11 +26,11 @@ constexpr double sumErrorPerTerm = 0x1p-50;
 // group that keeps dropping after that is sorted as it stands.
 constexpr int narrowingRounds = 4;
 
-// Beyond this many, all magnitudes taken as candidates are sorted as they
-// are read from the members; fewer are written out first, with the lanes'
-// compaction, and sorted there (bench/RESULTS.md has the measurement).
+// All magnitudes taken as candidates, beyond this many or where the search
+// will read nearly all of them, are sorted as they are read from the
+// members (Ordering::fromMembers); fewer are written out by the compaction
+// first, and searched in case they came in order.
 constexpr int32_t sortAbove = 256;
-
 
 // A little below a level estimate, so that a magnitude equal to the true
 // level stays a candidate. An infinite level stays so.
@@ -182,75 +182,93 @@ CONETOOLS_TARGET_SCALAR void sortFewCandidates(double *values, int32_t count)
         values[i] = v[i];
 }
 
-// searchLevel over many candidates, for when they came in non-increasing
-// order (equal or sorted magnitudes), checking that order as it goes: false
-// when they are not in it (the caller then sorts them), else the
-// level searchLevel finds over them. length is count, or count - 1 when the
-// last candidate is the appended 0, which ends no prefix.
-//
-// Four levels at a time: a block in order whose four levels all fail for
-// certain (the test of levelPasses) takes one branch; a level where either
-// is in doubt is taken alone.
+// The search over candidates in values, for when they may have come in
+// non-increasing order (equal or sorted magnitudes), or have been sorted:
+// false when they are not in it (the caller then sorts them), else the
+// level over them (searchLevels).
 CONETOOLS_TARGET_SCALAR bool searchIfInOrder(double t, int32_t length, const double *values, int32_t count,
                                              double nextBelow, Level &level)
 {
-    const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a candidate
-    LevelSearch search(t);
-    int32_t l = 0;
-    while (l < length) {
-        if (l + 4 <= blocked && search.skipFour(values + l, values + l + 1)) {
-            l += 4;
-            continue;
-        }
-        const double current = values[l];
-        const bool hasNext = l + 1 < count;
-        const double next = hasNext ? values[l + 1] : nextBelow;
-        if (hasNext && !(next <= current))
-            return false;
-        double c;
-        if (search.passes(current, next, c)) {
-            // The rest is unread, but must not exceed next either.
-            for (int32_t i = l + 2; i < count; ++i)
-                if (!(values[i] <= next))
-                    return false;
-            level = Level{true, c, current};
-            return true;
-        }
-        ++l;
-    }
-    level = Level{false, 0.0, 0.0};
-    return true;
+    return searchLevels(t, length, values, count, nextBelow, Order::checked, level);
 }
 
-// The level over candidates written to values (candidates.inMembers false).
-// inNetwork: the target's network sorts them, when they are to be sorted.
-CONETOOLS_TARGET_SCALAR Level searchWrittenCandidates(double t, int32_t k, double largest, double *values,
-                                                      const Candidates &candidates, bool inNetwork)
+// How the candidates are put in non-increasing order for the search: the
+// one choice of the candidate search, made by chooseOrdering from the
+// group's facts. Each but the first searches candidates that may already
+// be in order (equal or sorted magnitudes) before it sorts them.
+enum class Ordering {
+    // Up to networkSize: the sixteen-place network, in whatever order
+    // they came.
+    fewPlaces,
+    // sortFewAbove < count <= sortFewUpTo on a target with a network for
+    // them (sortFew): written out, then that network.
+    targetNetwork,
+    // Every magnitude, still in the members, where the search will read
+    // nearly all of them or they are many: sorted at once as they are read
+    // from the members. In member order they are out of order: a group
+    // this large whose magnitudes came in order was settled as it was
+    // gathered.
+    fromMembers,
+    // Otherwise: written out, then the radix sort.
+    radix,
+};
+
+// deep: the search will read nearly all of the candidates (see
+// narrowCandidates).
+CONETOOLS_TARGET_SCALAR Ordering chooseOrdering(const Candidates &candidates, bool deep)
 {
-    const int32_t length = candidates.everything ? k : candidates.count;
-    Level level;
-    if (candidates.count <= networkSize) {
-        sortFewCandidates(values, candidates.count);
-        SortedOrder order{values, 0, candidates.count, candidates.nextBelow};
-        level = searchLevel(t, length, order);
-    } else if (!searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level)) {
-        // More are sorted at once, then read four levels at a time: by the
-        // network where the target has one; otherwise by the radix sort,
-        // told their range where the compaction or the narrowing found the
-        // least of them (the largest magnitude is always one), and with the
-        // appended 0, last when everything was kept, left last: its keys
-        // then span only the magnitudes' own bits.
-        if (inNetwork)
-            sortFew(values, candidates.count);
-        else if (candidates.summed && !candidates.everything)
-            sortMagnitudesInRange(values, candidates.count, values + candidates.count, candidates.smallest,
-                                  largest);
-        else
-            sortMagnitudesDescending(values, candidates.everything ? candidates.count - 1 : candidates.count,
-                                     values + candidates.count);
-        searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level);
+    // The magnitudes array holds at least 2 (k + 1) + networkSize doubles,
+    // room enough for the target's network once there are more than
+    // sortFewAbove.
+    static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
+    if (candidates.count <= networkSize)
+        return Ordering::fewPlaces;
+    if (hasSortFew && candidates.count > sortFewAbove && candidates.count <= sortFewUpTo)
+        return Ordering::targetNetwork;
+    if (candidates.inMembers && (deep || candidates.count > sortAbove))
+        return Ordering::fromMembers;
+    return Ordering::radix;
+}
+
+// The radix sort of the candidates in values: told their range where the
+// compaction or the narrowing found the least of them (the largest
+// magnitude is always one), and with the appended 0, last when everything
+// was kept, left last: its keys then span only the magnitudes' own bits.
+CONETOOLS_TARGET_SCALAR void sortByRadix(double largest, double *values, const Candidates &candidates)
+{
+    if (candidates.summed && !candidates.everything)
+        sortMagnitudesInRange(values, candidates.count, values + candidates.count, candidates.smallest, largest);
+    else
+        sortMagnitudesDescending(values, candidates.everything ? candidates.count - 1 : candidates.count,
+                                 values + candidates.count);
+}
+
+// The level over the candidates, put in order as ordering says: false when
+// the magnitudes sorted from the members did not search in order after
+// all, which leaves the caller to search them written out.
+CONETOOLS_TARGET_SCALAR bool searchInOrdering(Ordering ordering, double t, const GatheredGroup &group,
+                                              const double *memberValues, double threshold, double *values,
+                                              Candidates &candidates, Level &level)
+{
+    const int32_t k = group.k;
+    if (ordering == Ordering::fromMembers) {
+        sortMemberMagnitudes(memberValues, k, values, values + candidates.count, group.smallest, group.largest);
+        if (candidates.everything)
+            values[k] = 0.0;
+        return searchIfInOrder(t, k, values, candidates.count, candidates.nextBelow, level);
     }
-    return level;
+    writeCandidates(memberValues, k, threshold, values, candidates);
+    const int32_t length = candidates.everything ? k : candidates.count;
+    if (ordering == Ordering::fewPlaces)
+        sortFewCandidates(values, candidates.count);
+    else if (searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level))
+        return true;
+    else if (ordering == Ordering::targetNetwork)
+        sortFew(values, candidates.count);
+    else
+        sortByRadix(group.largest, values, candidates);
+    searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level);
+    return true;
 }
 
 // Writes the outcome of a level the search found for a group without NaN
@@ -275,28 +293,10 @@ CONETOOLS_TARGET_SCALAR bool searchCandidates(const GroupLayout &layout, int32_t
                                               const double *memberValues, double *values, Candidates &candidates,
                                               double threshold, const GatheredGroup &group, bool deep)
 {
-    const double t = layout.x[layout.n + g];
-    const int32_t k = group.k;
-    // The target's network, where it has one, for up to sortFewUpTo: the
-    // magnitudes array holds at least 2 (k + 1) + networkSize doubles, room
-    // enough once there are more than sortFewAbove.
-    static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
-    const bool inNetwork = hasSortFew && candidates.count > sortFewAbove && candidates.count <= sortFewUpTo;
     Level level;
-    if (candidates.inMembers && (deep || candidates.count > sortAbove) && !inNetwork) {
-        // Every magnitude, sorted at once as it is read from the members,
-        // then read four levels at a time. In member order they are out of
-        // order: a group this large whose magnitudes came in order was
-        // settled as it was gathered.
-        sortMemberMagnitudes(memberValues, k, values, values + candidates.count, group.smallest, group.largest);
-        if (candidates.everything)
-            values[k] = 0.0;
-        if (!searchIfInOrder(t, k, values, candidates.count, candidates.nextBelow, level))
-            return false;  // not in order after all: the caller searches them written out
-    } else {
-        writeCandidates(memberValues, k, threshold, values, candidates);
-        level = searchWrittenCandidates(t, k, group.largest, values, candidates, inNetwork);
-    }
+    if (!searchInOrdering(chooseOrdering(candidates, deep), layout.x[layout.n + g], group, memberValues, threshold,
+                          values, candidates, level))
+        return false;
     if (!level.found && !candidates.everything)
         return false;
     projectAtLevel(layout, g, y, memberValues, level);

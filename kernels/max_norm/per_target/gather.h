@@ -20,8 +20,8 @@ CONETOOLS_TARGET_SCALAR GatheredGroup gatherGroup(const GroupLayout &layout, int
     // The search over the sorted magnitudes m_0 >= m_1 >= ... then the
     // appended 0, level l tried once m_{l+1} is read. previous is m_{i-1}.
     // The steps of LevelSearch, with its running sum and places kept in
-    // locals: this loop, fused with the reads of the members, is sensitive
-    // to the layout of its code, and runs slower with the object.
+    // locals: this loop, fused with the reads of the members, runs slower
+    // with the object (bench/RESULTS.md).
     memberValues[0] = x[members[0]];
     double previous = fabs(memberValues[0]);
     group.largest = larger(previous, -HUGE_VAL);  // m_0, in order; a NaN magnitude loses
