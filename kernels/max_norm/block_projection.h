@@ -60,7 +60,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     Vector cutoff = zero;
     Mask found = {};
     if (M::any(outside)) {
-        sortLanes<K>(magnitudes, MakeIndexSequence<mergeNetwork<K>.count>());
+        sortByNetwork(magnitudes);
         Vector s = zero;
 #pragma GCC unroll 16
         for (int l = 0; l < K; ++l) {

@@ -136,8 +136,10 @@ enum class Order {
 // Four levels at a time: a block in order whose four levels all fail for
 // certain (the test of levelPasses) takes one branch, and gives what the
 // four one at a time would; a level where either is in doubt is taken alone.
-inline bool searchLevels(double t, int32_t length, const double *values, int32_t count, double nextBelow,
-                         Order order, Level &level)
+// Inlined into each caller, so that its loop lies in the caller's function,
+// which starts a cache line, and not wherever the linker puts a shared copy.
+__attribute__((always_inline)) inline bool searchLevels(double t, int32_t length, const double *values,
+                                                      int32_t count, double nextBelow, Order order, Level &level)
 {
     const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a value
     LevelSearch search(t);

@@ -2,14 +2,14 @@
 // orderPair, which puts the larger of two places first (a maximum and a
 // minimum: no branch depends on the values). Magnitudes hold no NaN, so
 // the two give the same bits in either order, and equal magnitudes may end
-// in any order (2 in the argument of max_norm_rule.h). Sizes:
-//   - up to 16 candidates of one group (sortEight, mergeEights; the
-//     candidate search's sortFewCandidates runs them): 19 comparators for
-//     eight, two of those and a merge of 25 for sixteen;
-//   - the members of a block's groups, one group a lane, 1 to 16 places
-//     (sortLanes): odd-even merge networks;
-//   - 65 to 128 candidates on the AVX-512 path (sortBitonic): a bitonic
-//     network in sixteen registers.
+// in any order (2 in the argument of max_norm_rule.h). Two families:
+//   - odd-even merge networks of K places (sortByNetwork), on doubles or on
+//     vectors: up to 16 candidates of one group (the candidate search's
+//     sortFewCandidates takes 8 places, 19 comparators, or 16, 63), and
+//     the members of a block's groups, one group a lane, 1 to 16 places;
+//   - 65 to 128 candidates on the AVX-512 target (sortBitonic): a bitonic
+//     network in sixteen registers, whose steps within a register pair
+//     each lane with another by a shuffle.
 #ifndef CONETOOLS_SORTING_NETWORKS_H
 #define CONETOOLS_SORTING_NETWORKS_H
 
@@ -33,40 +33,6 @@ inline void orderPair(double &first, double &second)
     first = high;
 }
 
-// Puts v[0 .. 7] into non-increasing order with a fixed network of 19
-// comparisons.
-inline void sortEight(double *v)
-{
-    orderPair(v[0], v[2]); orderPair(v[1], v[3]); orderPair(v[4], v[6]); orderPair(v[5], v[7]);
-    orderPair(v[0], v[4]); orderPair(v[1], v[5]); orderPair(v[2], v[6]); orderPair(v[3], v[7]);
-    orderPair(v[0], v[1]); orderPair(v[2], v[3]); orderPair(v[4], v[5]); orderPair(v[6], v[7]);
-    orderPair(v[2], v[4]); orderPair(v[3], v[5]);
-    orderPair(v[1], v[4]); orderPair(v[3], v[6]);
-    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]);
-}
-
-// Merges two runs of eight in non-increasing order, v[0 .. 7] and
-// v[8 .. 15], with the 25 comparisons of an odd-even merge.
-inline void mergeEights(double *v)
-{
-    orderPair(v[0], v[8]); orderPair(v[4], v[12]); orderPair(v[4], v[8]);
-    orderPair(v[2], v[10]); orderPair(v[6], v[14]); orderPair(v[6], v[10]);
-    orderPair(v[2], v[4]); orderPair(v[6], v[8]); orderPair(v[10], v[12]);
-    orderPair(v[1], v[9]); orderPair(v[5], v[13]); orderPair(v[5], v[9]);
-    orderPair(v[3], v[11]); orderPair(v[7], v[15]); orderPair(v[7], v[11]);
-    orderPair(v[3], v[5]); orderPair(v[7], v[9]); orderPair(v[11], v[13]);
-    orderPair(v[1], v[2]); orderPair(v[3], v[4]); orderPair(v[5], v[6]); orderPair(v[7], v[8]);
-    orderPair(v[9], v[10]); orderPair(v[11], v[12]); orderPair(v[13], v[14]);
-}
-
-// The counts a target's network for a few (sortFew) takes: below them the
-// radix sort's counts cost little, and its registers hold no more.
-constexpr int32_t sortFewAbove = 64;
-constexpr int32_t sortFewUpTo = 128;
-
-// The lanes of the bitonic network's registers.
-constexpr int bitonicLanes = 8;
-
 #if CONETOOLS_LANES
 
 // Puts the larger of each lane's pair first: first > second ? first : second
@@ -79,6 +45,8 @@ __attribute__((always_inline)) inline void orderPair(Vector &first, Vector &seco
     keepSmaller(second, first);
     first = high;
 }
+
+#endif
 
 struct Comparator {
     int first, second;
@@ -109,18 +77,36 @@ struct MergeNetwork {
 
 template <int K>
 inline constexpr MergeNetwork<K> mergeNetwork{};
+static_assert(mergeNetwork<8>.count == 19 && mergeNetwork<16>.count == 63, "the sizes the candidate search takes");
 
-// Sorts values[0 .. K-1] of every lane into non-increasing order; each pair
-// is fixed at compile time. No value is NaN in a lane whose order is used.
-template <int K, typename Vector, size_t... c>
-__attribute__((always_inline)) inline void sortLanes(Vector (&values)[K], IndexSequence<c...>)
+// Sorts values[0 .. K-1] into non-increasing order (in every lane, for
+// vectors); each pair is fixed at compile time. No value is NaN where the
+// order is used.
+template <int K, typename Element, size_t... c>
+__attribute__((always_inline)) inline void sortByNetwork(Element (&values)[K], IndexSequence<c...>)
 {
     (orderPair(values[mergeNetwork<K>.comparators[c].first], values[mergeNetwork<K>.comparators[c].second]), ...);
 }
 
+template <int K, typename Element>
+__attribute__((always_inline)) inline void sortByNetwork(Element (&values)[K])
+{
+    sortByNetwork<K>(values, MakeIndexSequence<mergeNetwork<K>.count>());
+}
+
+// The counts a target's network for a few (sortFew) takes: below them the
+// radix sort's counts cost little, and its registers hold no more.
+constexpr int32_t sortFewAbove = 64;
+constexpr int32_t sortFewUpTo = 128;
+
+// The lanes of the bitonic network's registers.
+constexpr int bitonicLanes = 8;
+
+#if CONETOOLS_LANES
+
 // The bitonic network, for the AVX-512 target (max_norm_targets.cpp): up to
-// 128 magnitudes sorted into non-increasing order in sixteen registers of eight
-// lanes. Every comparison is a lane maximum and minimum, so no branch
+// 128 magnitudes sorted into non-increasing order in sixteen registers of
+// eight lanes. Every comparison is a lane maximum and minimum, so no branch
 // depends on the values, where a radix sort of a hundred values spends most
 // of its time clearing and summing its counts. Its steps within a register
 // pair each lane with another by a shuffle, which a comparator of two

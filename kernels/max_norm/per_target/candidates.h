@@ -160,25 +160,24 @@ CONETOOLS_TARGET_SCALAR void sortFewCandidates(double *values, int32_t count)
 #pragma GCC unroll 16
     for (int i = 0; i < networkSize; ++i)
         padding[i] = -HUGE_VAL;
-    double v[networkSize];
     if (count <= 8) {
+        double v[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             v[i] = values[i];
-        sortEight(v);
+        sortByNetwork(v);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             values[i] = v[i];
         return;
     }
+    double v[networkSize];
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < networkSize; ++i)
         v[i] = values[i];
-    sortEight(v);
-    sortEight(v + 8);
-    mergeEights(v);
+    sortByNetwork(v);
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < networkSize; ++i)
         values[i] = v[i];
 }
 
