@@ -1,9 +1,9 @@
 // boxclamp on each instruction-set target: the rule's body (per_target/)
 // compiled once per target (for_each_target.h), and the choice of target,
-// once per call, by a switch. The forms of its steps for a register's
-// lanes are inlined into the functions of the target's width, so no vector
-// crosses a call; GCC's note that a 256-bit vector returned without AVX
-// would pass otherwise is off.
+// once per call, by a switch. The lane forms of the steps are inlined into
+// the functions of the target's width, so no vector crosses a call; GCC's
+// note that a 256-bit vector returned without AVX would pass otherwise is
+// off.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <math.h>
@@ -31,71 +31,6 @@ namespace conetools {
 namespace detail {
 
 namespace {
-
-// The forms of the steps (per_target/steps.h) for W lanes, W = 0 the
-// scalar forms.
-
-template <int W>
-__attribute__((always_inline)) inline void gatherRestIn(const double *x, const int32_t *members, int32_t first,
-                                                        double *memberValues, GatheredGroup &group)
-{
-#if CONETOOLS_LANES
-    if constexpr (W > 0) {
-        first = gatherInLanes<W>(x, members, first, memberValues, group);
-        // The rest, fewer than a register, one at a time; the lanes' bound
-        // is kept.
-        double tailLargestSum;
-        gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
-                      tailLargestSum);
-        return;
-    }
-#endif
-    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
-                  group.laneLargestSum);
-}
-
-template <int W>
-__attribute__((always_inline)) inline void keepAboveIn(const double *source, int32_t n, double threshold,
-                                                       double *target, int32_t &count, KeptSummary &summary)
-{
-#if CONETOOLS_LANES
-    if constexpr (W > 0) {
-        keepAboveInLanes<W>(source, n, threshold, target, count, summary);
-        return;
-    }
-#endif
-    keepAboveInOrder(source, n, threshold, target, count, summary);
-}
-
-template <int W>
-__attribute__((always_inline)) inline void clampIn(const GroupLayout &layout, int32_t g, double *y,
-                                                   const double *memberValues, double c)
-{
-    int32_t first = 0;
-#if CONETOOLS_LANES
-    if constexpr (W > 0) {
-        first = clampInLanes<W>(layout, g, y, memberValues, c);
-        // The rest runs legacy SSE code, which would wait on the wide
-        // registers' upper halves (see finishKeepAbove).
-        if constexpr (W > 2)
-            clearUpperHalves();
-    }
-#endif
-    clampMembers(layout, g, first, y, memberValues, c);
-    y[layout.n + g] = c;
-}
-
-template <bool network>
-__attribute__((always_inline)) inline void sortFewIn(double *values, int32_t count)
-{
-#if CONETOOLS_LANES
-    if constexpr (network) {
-        sortBitonic(values, count);
-        return;
-    }
-#endif
-    (void)values, (void)count;
-}
 
 #define CONETOOLS_TARGET_BODY "../max_norm/per_target/body.h"
 #include "../common/for_each_target.h"

@@ -6,6 +6,70 @@
 // and sums. With AVX-512, 65 to 128 candidates take the bitonic network;
 // its masks stay in mask registers throughout (lane_masks.h).
 
+// The forms of the steps for W lanes, W = 0 the scalar forms.
+
+template <int W>
+__attribute__((always_inline)) inline void gatherRestIn(const double *x, const int32_t *members, int32_t first,
+                                                        double *memberValues, GatheredGroup &group)
+{
+#if CONETOOLS_LANES
+    if constexpr (W > 0) {
+        first = gatherInLanes<W>(x, members, first, memberValues, group);
+        // The rest, fewer than a register, one at a time; the lanes' bound
+        // is kept.
+        double tailLargestSum;
+        gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
+                      tailLargestSum);
+        return;
+    }
+#endif
+    gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
+                  group.laneLargestSum);
+}
+
+template <int W>
+__attribute__((always_inline)) inline void keepAboveIn(const double *source, int32_t n, double threshold,
+                                                       double *target, int32_t &count, KeptSummary &summary)
+{
+#if CONETOOLS_LANES
+    if constexpr (W > 0) {
+        keepAboveInLanes<W>(source, n, threshold, target, count, summary);
+        return;
+    }
+#endif
+    keepAboveInOrder(source, n, threshold, target, count, summary);
+}
+
+template <int W>
+__attribute__((always_inline)) inline void clampIn(const GroupLayout &layout, int32_t g, double *y,
+                                                   const double *memberValues, double c)
+{
+    int32_t first = 0;
+#if CONETOOLS_LANES
+    if constexpr (W > 0) {
+        first = clampInLanes<W>(layout, g, y, memberValues, c);
+        // The rest runs legacy SSE code, which would wait on the wide
+        // registers' upper halves (see finishKeepAbove).
+        if constexpr (W > 2)
+            clearUpperHalves();
+    }
+#endif
+    clampMembers(layout, g, first, y, memberValues, c);
+    y[layout.n + g] = c;
+}
+
+template <bool network>
+__attribute__((always_inline)) inline void sortFewIn(double *values, int32_t count)
+{
+#if CONETOOLS_LANES
+    if constexpr (network) {
+        sortBitonic(values, count);
+        return;
+    }
+#endif
+    (void)values, (void)count;
+}
+
 // A register's lanes for a block of equal groups and for one group's
 // steps; 0 on a build without lanes, which runs the scalar forms.
 constexpr int groupLanes = CONETOOLS_LANES ? lanesOf(set) : 0;
