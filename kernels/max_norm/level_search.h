@@ -4,12 +4,13 @@
 // when c_l = (t + s_l) / (l + 2) is positive and exceeds m_{l+1}. The first
 // level that passes decides the group (1 in the argument of max_norm_rule.h).
 //
-// LevelSearch holds the running state, and searchLevels steps it over
-// magnitudes in an array: the candidate search's, in order or sorted, and
-// the documented arrangement. The search while gathering (gatherGroup,
-// per_target/gather.h) takes the same steps with the state in locals, and
-// the lanes (block_projection.h) in vector form, one group per lane; all
-// test levels with levelPasses and fourLevelsFail.
+// LevelSearch holds the running state, and searchInOrder, the one search,
+// steps it over magnitudes from a source: an array (searchLevels: the
+// candidate search's, in order or sorted, and the documented arrangement),
+// or the members as the gather reads them (gatherGroup,
+// per_target/gather.h). The lanes (block_projection.h) take the same steps
+// in vector form, one group per lane, with masks for branches; all test
+// levels with levelPasses and fourLevelsFail.
 #ifndef CONETOOLS_LEVEL_SEARCH_H
 #define CONETOOLS_LEVEL_SEARCH_H
 
@@ -115,6 +116,49 @@ struct LevelSearch {
     }
 };
 
+// Where searchInOrder stopped: at the level that passed, at the level
+// whose next magnitude came out of order (above it, or NaN), or after the
+// last level.
+enum class Stop { passed, outOfOrder, exhausted };
+
+// The one level search, over magnitudes from a source that reads them in
+// order: m_l is source.at(l), called first for each level, and its next
+// m_{l+1} is source.next(l), which may be out of order; source.inOrder(l,
+// current, next) says whether the search may go on; source.skipFour(search,
+// l) takes levels l .. l + 3 at once when they are in order and all fail
+// for certain (LevelSearch::skipFour), which gives what the four one at a
+// time would. Levels from l on, up to length; four at a time only while
+// l + 4 <= blocked, the levels whose next the source reads. l is left at
+// the level where it stopped, current at its magnitude, and search holds
+// the sum of the levels before it (and its own, when it passed, with level
+// set).
+//
+// Inlined into each caller, so that its loop lies in the caller's function,
+// which starts a cache line, and not wherever the linker puts a shared copy.
+template <typename Source>
+__attribute__((always_inline)) inline Stop searchInOrder(Source &source, int32_t length, int32_t blocked,
+                                                         LevelSearch &search, int32_t &l, double &current,
+                                                         Level &level)
+{
+    while (l < length) {
+        if (l + 4 <= blocked && source.skipFour(search, l)) {
+            l += 4;
+            continue;
+        }
+        current = source.at(l);
+        const double next = source.next(l);
+        if (!source.inOrder(l, current, next))
+            return Stop::outOfOrder;
+        double c;
+        if (search.passes(current, next, c)) {
+            level = Level{true, c, current};
+            return Stop::passed;
+        }
+        ++l;
+    }
+    return Stop::exhausted;
+}
+
 // What a search over an array may assume of its order.
 enum class Order {
     // Candidates that may be out of order: the search gives up at the
@@ -126,48 +170,50 @@ enum class Order {
     arranged,
 };
 
-// The one search over magnitudes held in an array: values[0 .. count-1],
-// then nextBelow, the largest left out of them (none is when they are all
-// k + 1), levels 0 .. length-1 tried in turn; length is count, or count - 1
-// when the last value is the appended 0, which ends no prefix. Returns
-// false when the order is checked and they are not in it (level is then
-// unset); else true, with level what the documented search finds.
-//
-// Four levels at a time: a block in order whose four levels all fail for
-// certain (the test of levelPasses) takes one branch, and gives what the
-// four one at a time would; a level where either is in doubt is taken alone.
-// Inlined into each caller, so that its loop lies in the caller's function,
-// which starts a cache line, and not wherever the linker puts a shared copy.
+// Magnitudes held in an array, values[0 .. count-1], then nextBelow, the
+// largest left out of them (none is when they are all k + 1).
+struct ArrayMagnitudes {
+    const double *values;
+    int32_t count;
+    double nextBelow;
+    Order order;
+
+    bool skipFour(LevelSearch &search, int32_t l) { return search.skipFour(values + l, values + l + 1); }
+    double at(int32_t l) const { return values[l]; }
+    double next(int32_t l) const { return l + 1 < count ? values[l + 1] : nextBelow; }
+    bool inOrder(int32_t l, double current, double next) const
+    {
+        return order == Order::arranged || !(l + 1 < count) || next <= current;
+    }
+};
+
+// The search over magnitudes in an array (ArrayMagnitudes), levels
+// 0 .. length-1; length is count, or count - 1 when the last value is the
+// appended 0, which ends no prefix. Returns false when the order is checked
+// and they are not in it, the rest after a passing level's next included
+// (level is then unset); else true, with level what the documented search
+// finds.
 __attribute__((always_inline)) inline bool searchLevels(double t, int32_t length, const double *values,
                                                       int32_t count, double nextBelow, Order order, Level &level)
 {
-    const int32_t blocked = length < count ? length : count - 1;  // levels whose next is a value
+    ArrayMagnitudes source{values, count, nextBelow, order};
     LevelSearch search(t);
     int32_t l = 0;
-    while (l < length) {
-        if (l + 4 <= blocked && search.skipFour(values + l, values + l + 1)) {
-            l += 4;
-            continue;
-        }
-        const double current = values[l];
-        const bool hasNext = l + 1 < count;
-        const double next = hasNext ? values[l + 1] : nextBelow;
-        if (order == Order::checked && hasNext && !(next <= current))
-            return false;
-        double c;
-        if (search.passes(current, next, c)) {
-            // The rest is unread, but must not exceed next either.
-            if (order == Order::checked) {
-                for (int32_t i = l + 2; i < count; ++i)
-                    if (!(values[i] <= next))
-                        return false;
-            }
-            level = Level{true, c, current};
-            return true;
-        }
-        ++l;
+    double current = 0.0;  // set by the level where the search stops
+    const Stop stop = searchInOrder(source, length, length < count ? length : count - 1, search, l, current, level);
+    if (stop == Stop::outOfOrder)
+        return false;
+    if (stop == Stop::exhausted) {
+        level = Level{false, 0.0, 0.0};
+        return true;
     }
-    level = Level{false, 0.0, 0.0};
+    // The rest is unread, but must not exceed next either.
+    if (order == Order::checked) {
+        const double next = source.next(l);
+        for (int32_t i = l + 2; i < count; ++i)
+            if (!(values[i] <= next))
+                return false;
+    }
     return true;
 }
 

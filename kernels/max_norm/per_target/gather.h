@@ -3,6 +3,52 @@
 // in order; the members of a large group that came out of order are read by
 // the target's gatherRest.
 
+// The members in order as the search while gathering reads them: m_l is
+// the magnitude read last (previous), m_{l+1} member l + 1, or the
+// appended 0 after the last; each member read is kept in memberValues.
+struct MembersInOrder {
+    const double *x;
+    const int32_t *members;
+    double *memberValues;
+    int32_t k;
+    double previous;
+
+    CONETOOLS_TARGET_SCALAR bool skipFour(LevelSearch &search, int32_t l)
+    {
+        // Each value is kept as it is read, also when the four do not fail:
+        // it is the member's value either way. Kept from an array after the
+        // test instead, the compiler copies them through memory in pairs,
+        // whose loads then wait on the single stores.
+        const int32_t i = l + 1;
+        double next[4];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            const double value = x[members[i + j]];
+            memberValues[i + j] = value;
+            next[j] = fabs(value);
+        }
+        const double current[4] = {previous, next[0], next[1], next[2]};
+        if (!search.skipFour(current, next))
+            return false;
+        previous = next[3];
+        return true;
+    }
+    double at(int32_t) const { return previous; }
+    double next(int32_t l)
+    {
+        if (l + 1 == k) {
+            previous = 0.0;
+            return 0.0;
+        }
+        const double value = x[members[l + 1]];
+        memberValues[l + 1] = value;
+        previous = fabs(value);
+        return previous;
+    }
+    // Out of order, or a NaN: the pass goes on without the search.
+    bool inOrder(int32_t, double current, double next) const { return next <= current; }
+};
+
 // The pass over group g, its member values into memberValues.
 CONETOOLS_TARGET_SCALAR GatheredGroup gatherGroup(const GroupLayout &layout, int32_t g, double *memberValues)
 {
@@ -17,73 +63,44 @@ CONETOOLS_TARGET_SCALAR GatheredGroup gatherGroup(const GroupLayout &layout, int
         return group;
     }
 
-    // The search over the sorted magnitudes m_0 >= m_1 >= ... then the
-    // appended 0, level l tried once m_{l+1} is read. previous is m_{i-1}.
-    // The steps of LevelSearch, with its running sum and places kept in
-    // locals: this loop, fused with the reads of the members, runs slower
-    // with the object (bench/RESULTS.md).
+    // The search over the magnitudes in member order, m_0 >= m_1 >= ...
+    // then the appended 0, as long as they come in order: level l tried
+    // once m_{l+1} is read.
     memberValues[0] = x[members[0]];
-    double previous = fabs(memberValues[0]);
-    group.largest = larger(previous, -HUGE_VAL);  // m_0, in order; a NaN magnitude loses
-    double s = 0.0;
-    double places = 2.0;
-    int32_t i = 1;
-    for (; i < k; ++i) {
-        // Member i's level adds m_{i-1} and has m_i next: four at a time
-        // while they all fail for certain.
-        while (i + 4 <= k) {
-            const double values[4] = {x[members[i]], x[members[i + 1]], x[members[i + 2]], x[members[i + 3]]};
-            const double next[4] = {fabs(values[0]), fabs(values[1]), fabs(values[2]), fabs(values[3])};
-            const double current[4] = {previous, next[0], next[1], next[2]};
-            double sum;
-            if (!fourLevelsFail(t, s, places, current, next, sum))
-                break;
-            s = sum;
-            places += 4.0;
-            for (int j = 0; j < 4; ++j)
-                memberValues[i + j] = values[j];
-            previous = next[3];
-            i += 4;
+    MembersInOrder source{x, members, memberValues, k, fabs(memberValues[0])};
+    group.largest = larger(source.previous, -HUGE_VAL);  // m_0, in order; a NaN magnitude loses
+    LevelSearch search(t);
+    int32_t l = 0;
+    double current = 0.0;  // set by the level where the search stops
+    Level level;
+    const Stop stop = searchInOrder(source, k, k - 1, search, l, current, level);
+    if (stop == Stop::passed && l + 1 < k) {
+        // Settled at l, as long as none after m_{l+1} exceeds it.
+        const double next = source.previous;
+        group.sumEstimate = search.s + next;  // the magnitudes read so far
+        int32_t rest = l + 2;
+        group.searched = gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest, group.smallest,
+                                                  group.sumEstimate, group.laneLargestSum, next);
+        if (!group.searched) {
+            // The smallest of those read in order ends them (next), then
+            // those the pass after took.
+            group.smallest = smallestMagnitude(memberValues + l + 2, rest - (l + 2), next);
+            gatherRest(x, members, rest, memberValues, group);
         }
-        if (i == k)
-            break;
-        const double value = x[members[i]];
-        const double magnitude = fabs(value);
-        if (!(magnitude <= previous))
-            break;  // out of order, or a NaN: the pass goes on without the search
-        memberValues[i] = value;
-        s = s + previous;
-        double c;
-        if (levelPasses(t, s, places, magnitude, c)) {
-            // Settled at l = i - 1, as long as none after m_i exceeds it.
-            group.sumEstimate = s + magnitude;  // the magnitudes read so far
-            int32_t rest = i + 1;
-            group.searched = gatherMembersWhile<true>(x, members, rest, k, memberValues, group.largest,
-                                                      group.smallest, group.sumEstimate, group.laneLargestSum,
-                                                      magnitude);
-            if (!group.searched) {
-                // The smallest of those read in order ends them (magnitude),
-                // then those the pass after took.
-                group.smallest = smallestMagnitude(memberValues + i + 1, rest - (i + 1), magnitude);
-                gatherRest(x, members, rest, memberValues, group);
-            }
-            group.level = Level{true, c, previous};
-            return group;
-        }
-        places += 1.0;
-        previous = magnitude;
-    }
-    group.sumEstimate = s + previous;                // the magnitudes read so far
-    group.smallest = smaller(previous, HUGE_VAL);  // the last of them, in order (a NaN loses)
-    if (i == k) {
-        // All in order: the last level's next is the appended 0.
-        s = s + previous;
-        double c;
-        group.searched = true;
-        if (levelPasses(t, s, places, 0.0, c))
-            group.level = Level{true, c, previous};
+        group.level = level;
         return group;
     }
-    gatherRest(x, members, i, memberValues, group);
+    if (stop != Stop::outOfOrder) {
+        // All in order: the last level's next was the appended 0.
+        group.sumEstimate = search.s;                // the magnitudes read so far
+        group.smallest = smaller(current, HUGE_VAL);  // the last of them, in order (a NaN loses)
+        group.searched = true;
+        if (stop == Stop::passed)
+            group.level = level;
+        return group;
+    }
+    group.sumEstimate = search.s + current;        // the magnitudes read so far
+    group.smallest = smaller(current, HUGE_VAL);  // the last of them, in order (a NaN loses)
+    gatherRest(x, members, l + 1, memberValues, group);
     return group;
 }
