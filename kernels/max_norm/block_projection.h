@@ -20,12 +20,66 @@
 #include "../common/lane_instructions.h"
 #include "../common/lane_writes.h"
 #include "../common/project_in_blocks.h"
+#include "level_search.h"
 #include "sorting_networks.h"
 
 #if CONETOOLS_LANES
 
 namespace conetools {
 namespace detail {
+
+// Each lane's level: c and its cutoff where found.
+template <int W>
+struct LaneLevels {
+    typename Lanes<W>::Vector c = {}, cutoff = {};
+    typename LaneMasks<W>::Mask found = {};
+};
+
+// The search's state for a block's lanes (searchInOrder): each lane's
+// running sum, from the bounds t; the lanes outside the cone.
+template <int W>
+struct LaneSearch {
+    typedef typename Lanes<W>::Vector Vector;
+    typedef LaneMasks<W> M;
+    typedef typename M::Mask Mask;
+    Vector t;
+    Mask outside;
+    Vector s = {};
+    Vector places = Vector{} + 2.0;
+
+    // Every lane tries the next level (a division per lane: the lanes'
+    // groups pass at different levels, so no level is skipped), and the
+    // lanes that pass there for the first time take it. True once every
+    // lane outside the cone has its level, after which later levels change
+    // no lane; in random blocks of eight groups of ten that is mostly after
+    // four to six of the ten.
+    __attribute__((always_inline)) bool passes(const Vector &current, const Vector &next, LaneLevels<W> &levels)
+    {
+        const Vector zero = {};
+        s = s + current;
+        const Vector level = (t + s) / places;
+        places = places + 1.0;
+        const Mask passes = Mask(M::greater(level, zero) & M::greater(level, next) & ~levels.found);
+        M::select(levels.c, passes, level, levels.c);
+        M::select(levels.cutoff, passes, current, levels.cutoff);
+        levels.found = Mask(levels.found | passes);
+        return M::all(Mask(levels.found | ~outside));
+    }
+};
+
+// A block's magnitudes, sorted by the network in each lane, then the
+// appended 0: K levels, each its own code.
+template <int W, int K>
+struct LaneMagnitudes {
+    typedef typename Lanes<W>::Vector Vector;
+    static constexpr int levels = K;
+    const Vector (&magnitudes)[K];
+
+    __attribute__((always_inline)) bool skipFour(LaneSearch<W> &, int32_t) const { return false; }
+    __attribute__((always_inline)) Vector at(int32_t l) const { return magnitudes[l]; }
+    __attribute__((always_inline)) Vector next(int32_t l) const { return l + 1 < K ? magnitudes[l + 1] : Vector{}; }
+    __attribute__((always_inline)) bool inOrder(int32_t, const Vector &, const Vector &) const { return true; }
+};
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
 // their members gathered into values; single(g) is the scalar rule of
@@ -56,28 +110,17 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     memcpy(&t, x + layout.n + g, sizeof t);
     const Mask outside = M::greater(largest, t);
 
-    Vector c = zero;
-    Vector cutoff = zero;
-    Mask found = {};
+    LaneLevels<W> levels;
     if (M::any(outside)) {
         sortByNetwork(magnitudes);
-        Vector s = zero;
-#pragma GCC unroll 16
-        for (int l = 0; l < K; ++l) {
-            s = s + magnitudes[l];
-            const Vector level = (t + s) / static_cast<double>(l + 2);
-            const Vector next = l + 1 < K ? magnitudes[l + 1] : zero;
-            const Mask passes = Mask(M::greater(level, zero) & M::greater(level, next) & ~found);
-            M::select(c, passes, level, c);
-            M::select(cutoff, passes, magnitudes[l], cutoff);
-            found = Mask(found | passes);
-            // Later levels change no lane once every lane outside the cone
-            // has its level; in random blocks of eight groups of ten that is
-            // mostly after four to six of the ten.
-            if (M::all(Mask(found | ~outside)))
-                break;
-        }
+        LaneMagnitudes<W, K> source{magnitudes};
+        LaneSearch<W> search{t, outside};
+        int32_t l = 0;
+        Vector current;
+        searchInOrder(source, K, -1, search, l, current, levels);
     }
+    const Vector c = levels.c, cutoff = levels.cutoff;
+    const Mask found = levels.found;
 
     // Each lane's outcome as two numbers for one branch-free write per
     // member: members whose magnitude reaches least become +-level (as the

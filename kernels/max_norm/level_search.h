@@ -4,17 +4,19 @@
 // when c_l = (t + s_l) / (l + 2) is positive and exceeds m_{l+1}. The first
 // level that passes decides the group (1 in the argument of max_norm_rule.h).
 //
-// LevelSearch holds the running state, and searchInOrder, the one search,
-// steps it over magnitudes from a source: an array (searchLevels: the
-// candidate search's, in order or sorted, and the documented arrangement),
-// or the members as the gather reads them (gatherGroup,
-// per_target/gather.h). The lanes (block_projection.h) take the same steps
-// in vector form, one group per lane, with masks for branches; all test
-// levels with levelPasses and fourLevelsFail.
+// searchInOrder is the one search, over magnitudes from a source: an array
+// (searchLevels: the candidate search's, in order or sorted, and the
+// documented arrangement), the members as the gather reads them
+// (gatherGroup, per_target/gather.h), or a block's sorted magnitudes in
+// registers, one group a lane (block_projection.h). LevelSearch holds the
+// scalar state, whose levels are tested with levelPasses and
+// fourLevelsFail; LaneSearch the lanes', which divide in every lane.
 #ifndef CONETOOLS_LEVEL_SEARCH_H
 #define CONETOOLS_LEVEL_SEARCH_H
 
 #include <stdint.h>
+
+#include "../common/sequences.h"
 
 #if defined(__SSE2__) && !defined(CONETOOLS_PORTABLE)
 #include <emmintrin.h>
@@ -102,6 +104,16 @@ struct LevelSearch {
         return false;
     }
 
+    // passes, with the level found set when it does.
+    bool passes(double current, double next, Level &level)
+    {
+        double c;
+        if (!passes(current, next, c))
+            return false;
+        level = Level{true, c, current};
+        return true;
+    }
+
     // The next four levels, from current[0 .. 3] with next[0 .. 3] next:
     // true when they are in order and all fail for certain (fourLevelsFail);
     // then the search moves past them. Otherwise it stays where it was.
@@ -115,6 +127,13 @@ struct LevelSearch {
         return true;
     }
 };
+
+// step() for each of a fixed number of levels, until it returns false.
+template <typename Step, size_t... level>
+__attribute__((always_inline)) inline void stepEach(const Step &step, IndexSequence<level...>)
+{
+    static_cast<void>(((static_cast<void>(level), step()) && ...));
+}
 
 // Where searchInOrder stopped: at the level that passed, at the level
 // whose next magnitude came out of order (above it, or NaN), or after the
@@ -131,32 +150,47 @@ enum class Stop { passed, outOfOrder, exhausted };
 // l + 4 <= blocked, the levels whose next the source reads. l is left at
 // the level where it stopped, current at its magnitude, and search holds
 // the sum of the levels before it (and its own, when it passed, with level
-// set).
+// set by search.passes).
+//
+// The magnitudes are doubles (LevelSearch), or vectors of a block's groups,
+// one group a lane (LaneSearch, block_projection.h), whose search passes
+// once every lane has its level. A source of a fixed number of levels
+// (Source::levels, 0 for any) has each level's code of its own, so that
+// its magnitudes can stay in registers.
 //
 // Inlined into each caller, so that its loop lies in the caller's function,
 // which starts a cache line, and not wherever the linker puts a shared copy.
-template <typename Source>
+template <typename Source, typename Search, typename Magnitude, typename Found>
 __attribute__((always_inline)) inline Stop searchInOrder(Source &source, int32_t length, int32_t blocked,
-                                                         LevelSearch &search, int32_t &l, double &current,
-                                                         Level &level)
+                                                         Search &search, int32_t &l, Magnitude &current,
+                                                         Found &level)
 {
-    while (l < length) {
+    Stop stop = Stop::exhausted;
+    // Level l, or four from it: false where the search stops.
+    const auto step = [&]() __attribute__((always_inline)) {
         if (l + 4 <= blocked && source.skipFour(search, l)) {
             l += 4;
-            continue;
+            return true;
         }
         current = source.at(l);
-        const double next = source.next(l);
-        if (!source.inOrder(l, current, next))
-            return Stop::outOfOrder;
-        double c;
-        if (search.passes(current, next, c)) {
-            level = Level{true, c, current};
-            return Stop::passed;
+        const Magnitude next = source.next(l);
+        if (!source.inOrder(l, current, next)) {
+            stop = Stop::outOfOrder;
+            return false;
+        }
+        if (search.passes(current, next, level)) {
+            stop = Stop::passed;
+            return false;
         }
         ++l;
-    }
-    return Stop::exhausted;
+        return true;
+    };
+    if constexpr (Source::levels > 0)
+        stepEach(step, MakeIndexSequence<Source::levels>());
+    else
+        while (l < length && step()) {
+        }
+    return stop;
 }
 
 // What a search over an array may assume of its order.
@@ -173,6 +207,7 @@ enum class Order {
 // Magnitudes held in an array, values[0 .. count-1], then nextBelow, the
 // largest left out of them (none is when they are all k + 1).
 struct ArrayMagnitudes {
+    static constexpr int levels = 0;
     const double *values;
     int32_t count;
     double nextBelow;

@@ -7,6 +7,7 @@
 // the magnitude read last (previous), m_{l+1} member l + 1, or the
 // appended 0 after the last; each member read is kept in memberValues.
 struct MembersInOrder {
+    static constexpr int levels = 0;
     const double *x;
     const int32_t *members;
     double *memberValues;
