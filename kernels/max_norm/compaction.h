@@ -2,7 +2,7 @@
 // run of values that exceed a threshold appended in their order, with what
 // the search needs to know of those kept and those left out. The scalar
 // form, and the form of W lanes that the targets' steps take
-// (max_norm_targets.cpp).
+// (per_target/steps.h).
 #ifndef CONETOOLS_COMPACTION_H
 #define CONETOOLS_COMPACTION_H
 

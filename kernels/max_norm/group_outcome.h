@@ -49,8 +49,8 @@ inline void zeroGroup(const GroupLayout &layout, int32_t g, double *y)
 
 // clipGroup for a group without NaN members whose cutoff exceeds c: a clamp
 // to [-c, c] (8), and members below c keep their bits.
-// The members from first on; a target's clamp (max_norm_targets.cpp) takes the
-// others a register at a time where it can.
+// The members from first on; a target's clamp (per_target/steps.h) takes
+// the others a register at a time where it can.
 inline void clampMembers(const GroupLayout &layout, int32_t g, int32_t first, double *y,
                          const double *memberValues, double c)
 {

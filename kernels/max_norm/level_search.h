@@ -94,24 +94,17 @@ struct LevelSearch {
     explicit LevelSearch(double bound) : t(bound) {}
 
     // The next level, which adds current and has next next: true when it
-    // passes, with c set; else the search moves past it.
-    bool passes(double current, double next, double &c)
-    {
-        s = s + current;
-        if (levelPasses(t, s, places, next, c))
-            return true;
-        places += 1.0;
-        return false;
-    }
-
-    // passes, with the level found set when it does.
+    // passes, with level set; else the search moves past it.
     bool passes(double current, double next, Level &level)
     {
+        s = s + current;
         double c;
-        if (!passes(current, next, c))
-            return false;
-        level = Level{true, c, current};
-        return true;
+        if (levelPasses(t, s, places, next, c)) {
+            level = Level{true, c, current};
+            return true;
+        }
+        places += 1.0;
+        return false;
     }
 
     // The next four levels, from current[0 .. 3] with next[0 .. 3] next:

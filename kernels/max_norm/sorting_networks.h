@@ -104,7 +104,7 @@ constexpr int bitonicLanes = 8;
 
 #if CONETOOLS_LANES
 
-// The bitonic network, for the AVX-512 target (max_norm_targets.cpp): up to
+// The bitonic network, for the AVX-512 target (per_target/steps.h): up to
 // 128 magnitudes sorted into non-increasing order in sixteen registers of
 // eight lanes. Every comparison is a lane maximum and minimum, so no branch
 // depends on the values, where a radix sort of a hundred values spends most

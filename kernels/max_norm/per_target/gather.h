@@ -14,7 +14,7 @@ struct MembersInOrder {
     int32_t k;
     double previous;
 
-    CONETOOLS_TARGET_SCALAR bool skipFour(LevelSearch &search, int32_t l)
+    bool skipFour(LevelSearch &search, int32_t l)
     {
         // Each value is kept as it is read, also when the four do not fail:
         // it is the member's value either way. Kept from an array after the

@@ -80,14 +80,14 @@ constexpr bool hasSortFew = groupLanes == bitonicLanes;
 // Reads the members at members[first .. group.k - 1] into memberValues and
 // adds them to group, as gatherMembers does (gathered_group.h).
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void gatherRest(const double *x, const int32_t *members, int32_t first,
-                                     double *memberValues, GatheredGroup &group)
+                                                                 double *memberValues, GatheredGroup &group)
 {
     gatherRestIn<gatherLanes>(x, members, first, memberValues, group);
 }
 
 // keepAboveInOrder (compaction.h).
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *source, int32_t n, double threshold,
-                                     double *target, int32_t &count, KeptSummary &summary)
+                                                                double *target, int32_t &count, KeptSummary &summary)
 {
     keepAboveIn<groupLanes>(source, n, threshold, target, count, summary);
 }
@@ -95,7 +95,7 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *so
 // Clamps group g's members to [-c, c] and sets its bound to c: a clip whose
 // cutoff exceeds c (8 in the argument of max_norm_rule.h).
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void clamp(const GroupLayout &layout, int32_t g, double *y,
-                                     const double *memberValues, double c)
+                                                            const double *memberValues, double c)
 {
     clampIn<groupLanes>(layout, g, y, memberValues, c);
 }
