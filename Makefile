@@ -65,7 +65,7 @@ dist: configure
 	cmake --build $(BUILD) --target octave_package matlab_release -j $(JOBS)
 
 demo: all
-	octave-cli --no-gui --norc --quiet demo/demo.m $(abspath $(BUILD))
+	bash scripts/run_octave.sh --no-gui --norc --quiet demo/demo.m $(abspath $(BUILD))
 
 clean:
 	rm -rf $(BUILD)
@@ -81,5 +81,5 @@ bench: all
 	$(BUILD)/kernel_bench --benchmark_filter=Paired --benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/paired.csv
 	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench/paired.csv $(BUILD)/bench | tee $(BUILD)/bench/kernels.txt
 	cmake --build $(BUILD) --target copyfloor_octave -j $(JOBS)
-	octave-cli --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD)) | tee $(BUILD)/bench/host.txt
+	bash scripts/run_octave.sh --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD)) | tee $(BUILD)/bench/host.txt
 	bash bench/write_results.sh $(BUILD)/bench bench/RESULTS.md

@@ -105,6 +105,11 @@ endforeach()
 add_test(NAME octave_package_probes
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/package_probe.sh ${PACKAGE_TARBALL})
 
+# What make demo and make bench run Octave through hides only Octave 7.3's
+# exit line.
+add_test(NAME octave_exit_line_hidden
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/exit_line_hidden.sh)
+
 add_test(NAME octave_build_script
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
           "addpath('${PROJECT_SOURCE_DIR}'); addpath('${PROJECT_SOURCE_DIR}/tests/octave'); build_modules('${CMAKE_BINARY_DIR}/build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")

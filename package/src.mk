@@ -12,14 +12,13 @@ MACHINE ?= $(shell $$($(MKOCTFILE) -p CXX) -dumpmachine 2>/dev/null)
 PROCESSOR_FLAGS = $(if $(filter i386-% i486-% i586-% i686-% x86_64-%,$(MACHINE)),$(X86_FLAGS))
 export CXXFLAGS = -O2 -std=c++17 $(NUMERIC_FLAGS) $(PROCESSOR_FLAGS)
 
-OCTAVE ?= octave-cli
 # The folder the package's compiled functions are installed in: their help
 # texts must sit beside them, since Octave reads a compiled function's help
-# from the .m file of the same name in its own folder. The answer is marked,
-# since libraries that Octave loads may print notes of their own.
-ARCH := $(shell $(OCTAVE) --no-gui --norc --quiet --eval \
-    'printf ("\narch=%s-%s\n", __octave_config_info__ ("canonical_host_type"), __octave_config_info__ ("api_version"))' \
-    | sed -n 's/^arch=//p')
+# from the .m file of the same name in its own folder. pkg install names that
+# folder after Octave's host type and interface version, which mkoctfile
+# reports too: asking mkoctfile, not a second Octave, keeps the build free of
+# whatever that Octave would print on its way out.
+ARCH = $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)
 
 MEX_FILES = $(addsuffix .mex,$(MODULES))
 

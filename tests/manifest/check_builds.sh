@@ -78,13 +78,13 @@ for machine in x86_64-linux-gnu i686-linux-gnu aarch64-linux-gnu arm-linux-gnuea
     *) flags=$numeric ;;
   esac
   compare "package/src.mk for $machine" "$(expected OCTAVE_ADAPTER "$flags")" \
-          "$(cd "$src" && make -s -f package/src.mk OCTAVE=true MACHINE=$machine print-manifest)"
+          "$(cd "$src" && make -s -f package/src.mk MACHINE=$machine print-manifest)"
 done
 # What this machine's compiler says it builds for, as the package asks it.
 here_flags=$numeric
 case $(uname -m) in i?86 | x86_64) here_flags="$numeric $(manifest X86_FLAGS)" ;; esac
 compare "package/src.mk here" "$(expected OCTAVE_ADAPTER "$here_flags")" \
-        "$(cd "$src" && make -s -f package/src.mk OCTAVE=true print-manifest)"
+        "$(cd "$src" && make -s -f package/src.mk print-manifest)"
 if command -v octave-cli >/dev/null; then
   compare "build_modules.m" "$(expected OCTAVE_ADAPTER "$numeric")" \
           "$(cd "$src" && octave-cli --no-gui --norc --quiet --eval 'build_modules ("--print-manifest");' 2>/dev/null)"
