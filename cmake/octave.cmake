@@ -122,6 +122,11 @@ add_test(NAME octave_build_script
 set(SELFTEST_SCRATCH ${CMAKE_BINARY_DIR}/selftest-scratch)
 add_test(NAME matlab_selftest_in_octave
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/octave/selftest_in_octave.sh ${MATLAB_OUT} ${OCTAVE_OUT} ${SELFTEST_SCRATCH})
+# The same self-test where an install goes wrong: missing, shadowed,
+# unloadable and quarantined modules, each said once before any case runs.
+add_test(NAME matlab_selftest_diagnosis
+  COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet ${PROJECT_SOURCE_DIR}/tests/octave/selftest_diagnosis.m
+          ${MATLAB_OUT} ${OCTAVE_OUT} ${CMAKE_BINARY_DIR}/selftest-diagnosis)
 add_test(NAME octave_build_script_with_mex
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet ${PROJECT_SOURCE_DIR}/tests/octave/build_with_mex.m
           ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/build-script-mex ${MATLAB_OUT})

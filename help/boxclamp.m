@@ -1,3 +1,4 @@
+function varargout = boxclamp(varargin)
 % BOXCLAMP  Max-norm cone projection of grouped variables and their bounds.
 %
 %   y = boxclamp(x, groupStart, groupMembers)
@@ -38,6 +39,21 @@
 %     % y = [1.5; 1; 1.5]
 %
 %   See also BALLSHRINK, PAIRSTASH.
+
+% The host runs the compiled module beside this file, which it prefers to
+% this help text; it runs this body only when that module is not here, as
+% when another folder's help file stands ahead of the module on the path.
+  name = mfilename();
+  if exist('OCTAVE_VERSION', 'builtin')
+    found = file_in_loadpath({[name '.' mexext()], [name '.m']}, 'all');
+  else
+    found = which(name, '-all');
+  end
+  error([name ':notCompiled'], ['%s: the compiled module %s.%s is not beside its help file %s.m, ' ...
+        'so the host ran the help file instead. Put the folder that holds %s.%s ahead of this ' ...
+        'one on the path. The path holds these %s files (which -all %s):\n%s'], ...
+        name, name, mexext(), mfilename('fullpath'), name, mexext(), name, name, sprintf('  %s\n', found{:}));
+end
 
 %!test
 %! % The example above, bit for bit.

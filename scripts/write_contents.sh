@@ -10,8 +10,8 @@ field() { sed -n "s/^$1: //p" "$src/package/DESCRIPTION"; }
 version=$(field Version)
 # MATLAB writes the date as 16-Dec-2026.
 date=$(LC_ALL=C date -u -d "$(field Date)" +%d-%b-%Y)
-summary() {  # help file: its first line less the function's name
-  head -n 1 "$1" | sed -E 's/^% *[A-Z_0-9]+ +//'
+summary() {  # help file: its first comment line less the function's name
+  grep -m 1 '^%' "$1" | sed -E 's/^% *[A-Z_0-9]+ +//'
 }
 {
   echo "% conetools"
@@ -25,5 +25,5 @@ summary() {  # help file: its first line less the function's name
   done
   echo "%"
   echo "% Checking this installation"
-  printf '%%   %-18s - %s\n' conetools_selftest "$(summary <(sed -n '2p' "$src/selftest/conetools_selftest.m"))"
+  printf '%%   %-18s - %s\n' conetools_selftest "$(summary "$src/selftest/conetools_selftest.m")"
 } > "$2"

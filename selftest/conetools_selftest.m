@@ -11,6 +11,14 @@ function failures = conetools_selftest(varargin)
 %                                    of raising an error
 %   conetools_selftest(file, ...)    runs the cases of the given files
 %
+%   Before the table it says where it runs (host, release, computer('arch'),
+%   the toolbox's version) and, for each function, which file the host finds
+%   and whether one probe call runs. On a Mac it first looks for the
+%   quarantine that a browser download leaves on the compiled files. When a
+%   function is missing, shadowed by another file, built for another
+%   platform, or fails to load, it says so once, with the host's own message
+%   and the likely causes, and stops with an error before the table.
+%
 %   Every value is compared bit for bit (signed zeros and NaN payloads
 %   included), every refused call must leave its arguments unchanged, and
 %   pairstash must write its two histories in place. Skipped, and counted as
@@ -26,6 +34,7 @@ function failures = conetools_selftest(varargin)
 %   MATLAB, Contents.m beside this file gives the toolbox's version (ver) and
 %   lists its functions and this test (help conetools).
   here = fileparts(mfilename('fullpath'));
+  check_modules(here);
   files = varargin;
   if isempty(files)
     files = {fullfile(here, 'conetools_cases.txt')};
@@ -85,6 +94,166 @@ function failures = conetools_selftest(varargin)
   elseif failed > 0
     error('conetools:selftest', 'conetools_selftest: %d of %d cases failed', failed, passed + failed);
   end
+end
+
+function check_modules(here)
+  % Says where the test runs and which file the host finds for each
+  % function, and stops with one error naming every function that cannot
+  % run here, before any case runs.
+  modules = {'boxclamp', 'ballshrink', 'pairstash'};
+  fprintf('conetools_selftest: %s, %s, conetools %s, in %s\n', host_release(), computer('arch'), ...
+          toolbox_version(here), here);
+  if ismac()
+    check_quarantine(here, modules);
+  end
+  problems = {};
+  for k = 1:numel(modules)
+    [found, problem] = diagnose(modules{k});
+    if isempty(problem)
+      fprintf('  %-10s %s (loads and runs)\n', modules{k}, found);
+    else
+      fprintf('  %-10s %s (cannot run)\n', modules{k}, found);
+      problems{end + 1} = problem; %#ok<AGROW>
+    end
+  end
+  if ~isempty(problems)
+    error('conetools:moduleUnusable', '%sNo case was run: mend the above, then run conetools_selftest again.', ...
+          sprintf('conetools_selftest: %s\n', problems{:}));
+  end
+end
+
+function text = host_release()
+  if exist('OCTAVE_VERSION', 'builtin')
+    text = ['Octave ' OCTAVE_VERSION];
+  else
+    text = ['MATLAB ' version()];
+  end
+end
+
+function text = toolbox_version(here)
+  % ver reads Contents.m in MATLAB and the package's description in Octave;
+  % in Octave a plain folder has only its Contents.m.
+  text = 'version unknown';
+  found = ver('conetools');
+  if ~isempty(found)
+    text = found(1).Version;
+  elseif exist(fullfile(here, 'Contents.m'), 'file')
+    line = regexp(fileread(fullfile(here, 'Contents.m')), '% Version (\S+)', 'tokens', 'once');
+    if ~isempty(line)
+      text = line{1};
+    end
+  end
+end
+
+function [found, problem] = diagnose(module)
+  % The file the host finds for module and, when it cannot run, why.
+  problem = '';
+  extension = ['.' mexext()];
+  try
+    found = which(module);
+  catch err
+    % Octave's which loads a compiled file to describe it.
+    found = file_in_loadpath([module extension]);
+    problem = unloadable(found, err);
+    return;
+  end
+  if isempty(found)
+    found = '(not found)';
+    problem = sprintf(['%s is not on the path: the host finds no %s%s. Add the folder that holds ' ...
+                       'it (addpath), and check that the archive was unpacked whole.'], module, module, extension);
+    return;
+  end
+  [folder, ~, actual] = fileparts(found);
+  if ~strcmpi(actual, extension)
+    problem = sprintf('%s is shadowed: the host finds %s, not the compiled %s%s that this host loads. %s', ...
+                      module, found, module, extension, shadow_causes(module, folder, extension));
+    return;
+  end
+  try
+    probe(module);
+  catch err
+    problem = unloadable(found, err);
+  end
+end
+
+function problem = unloadable(found, err)
+  problem = sprintf('%s does not load or run here: the host says "%s". %s', found, err.message, load_causes());
+end
+
+function probe(module)
+  % One small call that any working build answers.
+  if strcmp(module, 'pairstash')
+    pairstash([1; 2; 3], [4; 5; 6], zeros(3, 2), zeros(3, 2), 0, int32(1));
+  else
+    feval(module, [3; 1; 0], int32([0; 2]), int32([0; 1]));
+  end
+end
+
+function text = shadow_causes(module, folder, extension)
+  % Why the host's first find is not the compiled module for this host.
+  others = dir(fullfile(folder, [module '.mex*']));
+  if ~isempty(others)
+    text = sprintf('Its folder holds %s, files for other platforms, but no %s%s.', ...
+                   strjoin({others.name}, ', '), module, extension);
+    if ismac()
+      text = [text ' An Intel MATLAB, also under Rosetta on Apple silicon, takes .mexmaci64; ' ...
+              'MATLAB for Apple silicon takes .mexmaca64.'];
+    end
+  else
+    text = 'Another folder ahead on the path holds a file of that name.';
+  end
+  if exist('OCTAVE_VERSION', 'builtin')
+    every = file_in_loadpath({[module extension], [module '.m']}, 'all');
+    text = [text ' In Octave take the package (pkg load conetools) or the Octave build, never the folder for MATLAB.'];
+  else
+    every = which(module, '-all');
+  end
+  text = [text sprintf(' The path holds (which -all %s):', module) sprintf(' %s;', every{:})];
+end
+
+function text = load_causes()
+  % The likely causes of a load failure on this platform.
+  if ismac()
+    text = 'macOS quarantine after a browser download (see the README); ';
+  elseif ispc()
+    text = 'a file blocked or removed by antivirus software; ';
+  else
+    text = 'a C library older than version 2.17; ';
+  end
+  text = ['Likely causes: ' text 'a file damaged in the download (compare it with SHA256SUMS); ' ...
+          'a file for another platform or processor under this name.'];
+end
+
+function check_quarantine(here, modules)
+  % macOS refuses to load a file that a browser download marked with the
+  % attribute com.apple.quarantine; xattr -p succeeds only where it is set.
+  marked = {};
+  for k = 1:numel(modules)
+    file = fullfile(here, [modules{k} '.' mexext()]);
+    if ~exist(file, 'file')
+      continue;
+    end
+    status = system(['xattr -p com.apple.quarantine ' shell_quoted(file) ' > /dev/null 2>&1']);
+    if status == 127
+      fprintf('(no xattr command here: the check for macOS quarantine was skipped)\n');
+      return;
+    elseif status == 0
+      marked{end + 1} = file; %#ok<AGROW>
+    end
+  end
+  if ~isempty(marked)
+    error('conetools:quarantined', ['conetools_selftest: macOS has quarantined %s (the attribute ' ...
+          'com.apple.quarantine, which a browser download sets), so MATLAB will not load them.\n' ...
+          'Check the download first (in that folder: shasum -a 256 -c SHA256SUMS), then clear the mark, which ' ...
+          'removes that safety check, in Terminal:\n  xattr -dr com.apple.quarantine %s\n' ...
+          'and run conetools_selftest again. A download with curl or git sets no such mark.'], ...
+          strjoin(marked, ', '), shell_quoted(here));
+  end
+end
+
+function quoted = shell_quoted(text)
+  % One word for the shell, whatever the text holds.
+  quoted = ['''' strrep(text, '''', '''\''''') ''''];
 end
 
 function problem = run_case(c)
