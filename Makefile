@@ -2,8 +2,10 @@
 # make test   set up, build and run every test (what CI runs)
 # make demo   set up, build and run the Octave demo
 # make bench  run the benchmarks, print ratios, rewrite bench/RESULTS.md, plot
-# make dist   write the Octave package build/dist/conetools-<version>.tar.gz
-#             and the MATLAB release build/dist/conetools-matlab-<version>.zip
+# make dist   write the Octave package build/dist/conetools-<version>.tar.gz,
+#             the MATLAB release build/dist/conetools-matlab-<version>.zip
+#             and their checksums, build/dist/SHA256SUMS (the legacy builds
+#             are in build/dist/legacy)
 # make fuzz   fuzz every module's entry for FUZZ_LONG seconds each
 # make test-debian13   make test and make demo in a fresh Debian 13 chroot
 # make test-architectures   the Octave package in Debian 12 roots of every
@@ -62,7 +64,7 @@ test-architectures: all
 	done; exit $$status
 
 dist: configure
-	cmake --build $(BUILD) --target octave_package matlab_release -j $(JOBS)
+	cmake --build $(BUILD) --target octave_package matlab_release dist_checksums -j $(JOBS)
 
 demo: all
 	bash scripts/run_octave.sh --no-gui --norc --quiet demo/demo.m $(abspath $(BUILD))

@@ -1,26 +1,30 @@
-# The cross-built deliverables (build/dist/*.mexglx, *.mexw32,
-# pairstash.mexmaci64, and the current-interface modules in build/matlab),
+# The cross-built deliverables (the legacy builds in build/dist/legacy:
+# *.mexglx, *.mexw32 and the bundle pairstash.mexmaci64, kept apart so that
+# no one takes them for the current ones; and the current-interface modules
+# in build/matlab),
 # built with Debian's cross toolchains by crossbuild/build.sh, and their
 # tests: each runs the case table for real.
 set(CROSSBUILD_OUT ${CMAKE_BINARY_DIR}/crossbuild)
 set(DIST_OUT ${CMAKE_BINARY_DIR}/dist)
+set(LEGACY_OUT ${DIST_OUT}/legacy)
 file(GLOB_RECURSE CROSSBUILD_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/host/* ${PROJECT_SOURCE_DIR}/include/* ${PROJECT_SOURCE_DIR}/entries/*
   ${PROJECT_SOURCE_DIR}/kernels/* ${PROJECT_SOURCE_DIR}/crossbuild/* ${PROJECT_SOURCE_DIR}/tests/runner/*
   ${PROJECT_SOURCE_DIR}/tests/support/* ${PROJECT_SOURCE_DIR}/tests/standin/* ${PROJECT_SOURCE_DIR}/tests/macho/*)
-set(CROSSBUILD_FILES
-  ${DIST_OUT}/boxclamp.mexglx ${DIST_OUT}/ballshrink.mexglx
-  ${DIST_OUT}/boxclamp.mexw32 ${DIST_OUT}/ballshrink.mexw32
-  ${DIST_OUT}/pairstash.mexmaci64)
+set(LEGACY_FILES
+  ${LEGACY_OUT}/boxclamp.mexglx ${LEGACY_OUT}/ballshrink.mexglx
+  ${LEGACY_OUT}/boxclamp.mexw32 ${LEGACY_OUT}/ballshrink.mexw32
+  ${LEGACY_OUT}/pairstash.mexmaci64)
+set(CROSSBUILD_FILES ${LEGACY_FILES})
 foreach(module IN LISTS CONETOOLS_MODULES)
   list(APPEND CROSSBUILD_FILES ${MATLAB_OUT}/${module}.mexa64 ${MATLAB_OUT}/${module}.mexw64
        ${MATLAB_OUT}/${module}.mexmaci64 ${MATLAB_OUT}/${module}.mexmaca64)
 endforeach()
 add_custom_command(
   OUTPUT ${CROSSBUILD_FILES}
-  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/build.sh ${PROJECT_SOURCE_DIR} ${CROSSBUILD_OUT} ${DIST_OUT} ${MATLAB_OUT}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/build.sh ${PROJECT_SOURCE_DIR} ${CROSSBUILD_OUT} ${LEGACY_OUT} ${MATLAB_OUT}
   DEPENDS ${CROSSBUILD_INPUTS} ${CONETOOLS_MANIFEST}
-  COMMENT "Cross-building the legacy deliverables into build/dist and the current-interface modules into build/matlab"
+  COMMENT "Cross-building the legacy deliverables into build/dist/legacy and the current-interface modules into build/matlab"
   VERBATIM)
 add_custom_target(crossbuild ALL DEPENDS ${CROSSBUILD_FILES})
 
@@ -40,7 +44,7 @@ add_test(NAME matlab_release_archive
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/manifest/check_release.sh ${PROJECT_SOURCE_DIR} ${MATLAB_ARCHIVE} ${MATLAB_OUT})
 
 add_test(NAME crossbuild_structure
-  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_structure.sh ${DIST_OUT} ${MATLAB_OUT})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_structure.sh ${LEGACY_OUT} ${MATLAB_OUT})
 # The current-interface modules against the facts of MATLAB's own builds.
 add_test(NAME matlab_conformance
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/check_conformance.sh ${MATLAB_OUT})
@@ -66,7 +70,7 @@ add_test(NAME mexmaca64_case_table
           ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
 if(CASE_RUNNER_MACHO)
   add_executable(macho_loader_tests tests/macho/macho_loader_test.cpp tests/macho/macho_loader.cpp)
-  target_compile_definitions(macho_loader_tests PRIVATE MACHO_BUNDLE="${DIST_OUT}/pairstash.mexmaci64")
+  target_compile_definitions(macho_loader_tests PRIVATE MACHO_BUNDLE="${LEGACY_OUT}/pairstash.mexmaci64")
   target_link_libraries(macho_loader_tests PRIVATE GTest::gtest_main pthread)
   add_dependencies(macho_loader_tests crossbuild)
   add_test(NAME macho_loader_tests COMMAND macho_loader_tests)
@@ -74,6 +78,6 @@ if(CASE_RUNNER_MACHO)
     COMMAND case_runner --current-interface --large-history --skip-copied --host-dir ${CMAKE_BINARY_DIR}/native
             ${MATLAB_OUT} .mexmaci64 ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
   add_test(NAME macos_bundle_case_table
-    COMMAND case_runner --skip-copied --host-dir ${CMAKE_BINARY_DIR}/native ${DIST_OUT} .mexmaci64
+    COMMAND case_runner --skip-copied --host-dir ${CMAKE_BINARY_DIR}/native ${LEGACY_OUT} .mexmaci64
             ${CASES_DIR}/pairstash.cases)
 endif()

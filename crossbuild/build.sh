@@ -13,9 +13,9 @@
 #                 interface) and the text stubs they link against
 #   OUT/arm64:    libmx.so libmex.so (stand-in host), case_runner (64-bit ARM
 #                 Linux, with the Mach-O loader)
-# and copies the five legacy deliverables into DIST and the current-interface
+# and copies the five legacy deliverables into LEGACY_DIR and the current-interface
 # modules into MATLAB_DIR.
-# Usage: build.sh SOURCE_DIR OUT_DIR DIST_DIR MATLAB_DIR
+# Usage: build.sh SOURCE_DIR OUT_DIR LEGACY_DIR MATLAB_DIR
 #        build.sh --print-manifest SOURCE_DIR   (what each module is built from)
 set -euo pipefail
 print_only=false

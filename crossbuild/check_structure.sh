@@ -2,7 +2,7 @@
 # Checks what each cross-built deliverable exports, imports and is built for, and
 # that no x87 instruction computes in the x86 builds. Prints one line per
 # failed check and a closing "N passed, M failed".
-# Usage: check_structure.sh DIST_DIR MATLAB_DIR
+# Usage: check_structure.sh LEGACY_DIR MATLAB_DIR
 #        check_structure.sh --current MATLAB_DIR   (the current-interface modules only)
 set -uo pipefail
 legacy=true

@@ -22,6 +22,8 @@ packages=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 "wine64|wine"
   clang lld llvm "libclang-rt-dev|libclang-rt-14-dev"
   gnuplot-nox fonts-freefont-otf valgrind
+  # shasum, the checksum command of macOS, to check the release's lists with.
+  perl
   # Other Debian releases and the emulated 32-bit PC that runs the Windows builds.
   mmdebstrap mount qemu-system-x86 cpio e2fsprogs zstd
 )
