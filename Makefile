@@ -73,6 +73,12 @@ clean:
 	rm -rf $(BUILD)
 
 .PHONY: bench
+# Octave's heap held steady for the comparison in Octave: every result array
+# (up to 64 MiB) comes from heap pages already mapped and freed pages stay
+# mapped, so that neither the floor's time nor a module's depends on
+# whether the allocator happened to return and fault in a result's pages
+# again, which follows the heap's history, not the code timed.
+STEADY_HEAP = env MALLOC_MMAP_THRESHOLD_=67108864 MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_TOP_PAD_=67108864
 # The Octave comparison needs the Octave modules, so everything is built first.
 # The repetitions of all kernel benchmarks run in random order, so that a slow
 # spell of this shared machine falls on floors and kernels alike.
@@ -82,6 +88,8 @@ bench: all
 	$(BUILD)/kernel_bench --benchmark_filter=-Paired --benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/results.csv
 	$(BUILD)/kernel_bench --benchmark_filter=Paired --benchmark_min_time=0.2 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv > $(BUILD)/bench/paired.csv
 	bash bench/report.sh $(BUILD)/bench/results.csv $(BUILD)/bench/paired.csv $(BUILD)/bench | tee $(BUILD)/bench/kernels.txt
-	cmake --build $(BUILD) --target copyfloor_octave -j $(JOBS)
-	bash scripts/run_octave.sh --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD)) | tee $(BUILD)/bench/host.txt
+	cmake --build $(BUILD) --target copyfloor_octave solver_calls -j $(JOBS)
+	mkdir -p $(BUILD)/bench/solver
+	$(BUILD)/solver_calls $(BUILD)/bench/solver | tee $(BUILD)/bench/solver.txt
+	$(STEADY_HEAP) bash scripts/run_octave.sh --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD)) | tee $(BUILD)/bench/host.txt
 	bash bench/write_results.sh $(BUILD)/bench bench/RESULTS.md

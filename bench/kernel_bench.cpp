@@ -17,6 +17,7 @@
 #include "../kernels/euclidean/euclidean_detail.h"
 #include "../kernels/max_norm/max_norm_on_path.h"
 #include "../tests/support/max_norm_work.h"
+#include "solver_calls.h"
 #include "conetools/correction_pair.h"
 #include "conetools/euclidean_rule.h"
 #include "conetools/max_norm_rule.h"
@@ -187,28 +188,40 @@ void timeOnInstructionSet(benchmark::State &state, Kernel kernel)
     });
 }
 
-// The kernel and the floor called in turn, each call timed; the counter
-// "ratio" is the median, over the pairs, of the kernel's time over the
-// floor's. Both calls of a pair meet the same spell of a shared machine,
-// which separate benchmarks, seconds or minutes apart, do not.
+// The kernel and the floor called in turn, each call timed, on the
+// problems one after another; the counter "ratio" is the median, over the
+// pairs, of the kernel's time over the floor's. Both calls of a pair meet
+// the same spell of a shared machine, which separate benchmarks, seconds or
+// minutes apart, do not.
+template <typename Kernel>
+void pairedWithFloor(benchmark::State &state, detail::InstructionSet set, std::vector<Problem> &problems,
+                     Kernel kernel)
+{
+    typedef std::chrono::steady_clock Clock;
+    std::vector<double> ratios;
+    size_t next = 0;
+    for (auto _ : state) {
+        Problem &problem = problems[next++ % problems.size()];
+        const Clock::time_point start = Clock::now();
+        floorOnce(problem);
+        const Clock::time_point between = Clock::now();
+        kernel(set, problem);
+        benchmark::DoNotOptimize(problem.y.data());
+        const Clock::time_point end = Clock::now();
+        ratios.push_back(std::chrono::duration<double>(end - between).count() /
+                         std::chrono::duration<double>(between - start).count());
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+
 template <typename Kernel>
 void againstFloor(benchmark::State &state, Kernel kernel)
 {
     onInstructionSet(state, [&](benchmark::State &s, detail::InstructionSet set, Problem &problem) {
-        typedef std::chrono::steady_clock Clock;
-        std::vector<double> ratios;
-        for (auto _ : s) {
-            const Clock::time_point start = Clock::now();
-            floorOnce(problem);
-            const Clock::time_point between = Clock::now();
-            kernel(set, problem);
-            benchmark::DoNotOptimize(problem.y.data());
-            const Clock::time_point end = Clock::now();
-            ratios.push_back(std::chrono::duration<double>(end - between).count() /
-                             std::chrono::duration<double>(between - start).count());
-        }
-        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-        s.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+        std::vector<Problem> problems(1);
+        problems[0] = std::move(problem);
+        pairedWithFloor(s, set, problems, kernel);
     });
 }
 
@@ -297,6 +310,34 @@ void BM_BallshrinkLanes(benchmark::State &state)
 void BM_PairedBallshrink(benchmark::State &state)
 {
     againstFloor(state, ballshrinkEntry);
+}
+
+// The calls solvers make (solver_calls.h), paired with the floor call by
+// call, each recorded input of the phase in turn: the first argument is the
+// workload (0, 1, 2: boxclamp in multi-task problems of 10, 20 and 50 tasks;
+// 3: ballshrink in the group lasso), the second the phase, the third the
+// instruction set.
+void BM_PairedSolverCalls(benchmark::State &state)
+{
+    const auto set = static_cast<detail::InstructionSet>(state.range(2));
+    if (!detail::supported(set)) {
+        state.SkipWithError("instruction set not supported here");
+        return;
+    }
+    const int workload = static_cast<int>(state.range(0));
+    const bench::SolverCalls &calls = workload < 3 ? bench::multiTaskCalls(workload == 0 ? 10 : workload == 1 ? 20 : 50)
+                                                   : bench::groupLassoCalls();
+    std::vector<Problem> problems(calls.inputs[state.range(1)].size());
+    for (size_t k = 0; k < problems.size(); ++k) {
+        Problem &problem = problems[k];
+        problem.x = calls.inputs[state.range(1)][k];
+        problem.y.resize(problem.x.size());
+        problem.groupStart = calls.groupStart;
+        problem.groupMembers = calls.groupMembers;
+        problem.layout = {calls.n, calls.G, problem.x.data(), problem.groupStart.data(), problem.groupMembers.data()};
+        problem.work = MaxNormWork(problem.layout);
+    }
+    pairedWithFloor(state, set, problems, calls.maxNorm ? boxclampEntry : ballshrinkEntry);
 }
 
 // Page-aligned storage, so that where the allocator puts a buffer (and how
@@ -422,6 +463,7 @@ BENCHMARK(BM_PairedBoxclamp)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1,
     ->ArgsProduct({{1000}, {100}, {exponentialValues}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairedBallshrink)->ArgsProduct({{10000}, {10}, {randomValues}, {0, 1, 2}})
     ->ArgsProduct({{100}, {1000}, {randomValues}, {0, 1, 2}})->Apply(withLeast);
+BENCHMARK(BM_PairedSolverCalls)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 1, 2}})->Apply(withLeast);
 BENCHMARK(BM_PairstashMemcpy)->Arg(1000000)->Apply(withLeast);
 BENCHMARK(BM_PairstashColumnCopies)->Args({1000000, 10})->Apply(withLeast);
 BENCHMARK(BM_Pairstash)->Args({1000000, 10})->Args({1000000, 1000})->Apply(withLeast);

@@ -93,6 +93,18 @@ for p in 0 1 2; do
   paired_row "ballshrink, 100 groups of 1,000, ${paths[$p]}" "BM_PairedBallshrink/100/1000/0/$p"
 done
 
+# The calls solvers make (bench/solver_calls.h), by workload and phase.
+workloads=("boxclamp, multi-task, groups of 10" "boxclamp, multi-task, groups of 20" "boxclamp, multi-task, groups of 50"
+           "ballshrink, group lasso, groups of 3-20")
+phases=("first 10 iterations" "middle" "last 10%")
+for p in 0 1 2; do
+  for w in 0 1 2 3; do
+    for phase in 0 1 2; do
+      paired_row "${workloads[$w]}, ${phases[$phase]}, ${paths[$p]}" "BM_PairedSolverCalls/$w/$phase/$p"
+    done
+  done
+done
+
 data=$out/groups.dat
 : > "$data"
 for k in 1000 2000 4000 8000 16000 32000; do

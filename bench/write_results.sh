@@ -48,10 +48,29 @@ kept=$(sed -n '/^## Measurements behind design choices/,$p' "$results" 2>/dev/nu
   cat "$out/kernels.txt"
   echo '```'
   echo
+  echo "## The calls solvers make"
+  echo
+  echo "Accelerated projected gradient (FISTA, step 1/L, 1,000 iterations from 0;"
+  echo "bench/solver_calls.cpp, seeded) on L1,inf multi-task least squares in"
+  echo "epigraph form (one group per feature holding its weights for 10, 20 or 50"
+  echo "tasks, about 100,000 variables, 150 samples a task, unit-norm columns, 1%"
+  echo "of the features active, lambda 0.2 lambda_max), projected by boxclamp, and"
+  echo "the group lasso (groups of 3 to 20), projected by ballshrink. The inputs of"
+  echo "iterations 1-10, five in the middle and every tenth of the last 100 are"
+  echo "kept and timed, at kernel level (the paired rows above) and in Octave (the"
+  echo "rows below). How each phase's groups come out:"
+  echo
+  echo '```'
+  cat "$out/solver.txt"
+  echo '```'
+  echo
   echo "## The modules in Octave, against a floor module and against Octave code"
   echo
   echo "The floor module (bench/copyfloor.cpp) is called and checks its inputs as"
   echo "the projections do, then only copies x and reads and writes every member once."
+  echo "Octave's heap is held steady (make bench sets MALLOC_MMAP_THRESHOLD_,"
+  echo "MALLOC_TRIM_THRESHOLD_ and MALLOC_TOP_PAD_): every result array comes from"
+  echo "heap pages already mapped, for the floor and the modules alike."
   echo
   echo '```'
   cat "$out/host.txt"
