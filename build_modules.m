@@ -51,6 +51,11 @@ function built = build_modules (out_dir, host)
   if ~exist (out_dir, 'dir')
     mkdir (out_dir);
   end
+  % The compilers run in a folder of their own, so a folder named relative to
+  % the current one is made absolute first.
+  previous = cd (out_dir);
+  out_dir = pwd ();
+  cd (previous);
   built = {};
   objects = tempname ();
   mkdir (objects);

@@ -60,7 +60,8 @@ add_test(NAME octave_tests
           "addpath('${PROJECT_SOURCE_DIR}/tests/octave'); exit(run_octave_tests('${OCTAVE_OUT}', '${CASES_DIR}'))")
 
 # The Octave package (make dist), installed, loaded and tested in a scratch
-# prefix; and the host-language build script, run into a scratch folder.
+# prefix; and the host-language build script, run into a scratch folder
+# named relative to the current one, as the README calls it.
 set(PACKAGE_TARBALL ${CMAKE_BINARY_DIR}/dist/conetools-${PROJECT_VERSION}.tar.gz)
 file(GLOB_RECURSE PACKAGE_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/package/* ${PROJECT_SOURCE_DIR}/help/* ${PROJECT_SOURCE_DIR}/tests/octave/* ${PROJECT_SOURCE_DIR}/selftest/*
@@ -112,7 +113,7 @@ add_test(NAME octave_exit_line_hidden
 
 add_test(NAME octave_build_script
   COMMAND ${OCTAVE_CLI} --no-gui --norc --quiet --eval
-          "addpath('${PROJECT_SOURCE_DIR}'); addpath('${PROJECT_SOURCE_DIR}/tests/octave'); build_modules('${CMAKE_BINARY_DIR}/build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")
+          "addpath('${PROJECT_SOURCE_DIR}'); addpath('${PROJECT_SOURCE_DIR}/tests/octave'); cd('${CMAKE_BINARY_DIR}'); build_modules('build-script-modules'); exit(run_octave_tests('${CMAKE_BINARY_DIR}/build-script-modules', '${CASES_DIR}'))")
 
 # The self-test script as it ships in build/matlab, with the case file it
 # ships with, run here on the Octave modules
