@@ -79,6 +79,9 @@ clean:
 # whether the allocator happened to return and fault in a result's pages
 # again, which follows the heap's history, not the code timed.
 STEADY_HEAP = env MALLOC_MMAP_THRESHOLD_=67108864 MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_TOP_PAD_=67108864
+# The other Octave releases the solvers' calls are timed on, in the chroots
+# of the package's tests: Debian 13 (Octave 9.4) and unstable (Octave 11.3).
+BENCH_RELEASES ?= trixie sid
 # The Octave comparison needs the Octave modules, so everything is built first.
 # The repetitions of all kernel benchmarks run in random order, so that a slow
 # spell of this shared machine falls on floors and kernels alike.
@@ -92,4 +95,9 @@ bench: all
 	mkdir -p $(BUILD)/bench/solver
 	$(BUILD)/solver_calls $(BUILD)/bench/solver | tee $(BUILD)/bench/solver.txt
 	$(STEADY_HEAP) bash scripts/run_octave.sh --no-gui --norc --quiet bench/host_compare.m $(abspath $(BUILD)) | tee $(BUILD)/bench/host.txt
+	$(STEADY_HEAP) bash scripts/run_octave.sh --no-gui --norc --quiet bench/solver_compare.m $(abspath $(BUILD))/octave \
+	    $(abspath $(BUILD))/bench/octave $(abspath $(BUILD))/bench/solver | tee $(BUILD)/bench/solver-host.txt
+	for suite in $(BENCH_RELEASES); do \
+	  $(STEADY_HEAP) bash bench/solver_on_release.sh $$suite $(BUILD) | tee $(BUILD)/bench/solver-host-$$suite.txt || exit 1; \
+	done
 	bash bench/write_results.sh $(BUILD)/bench bench/RESULTS.md

@@ -57,13 +57,24 @@ kept=$(sed -n '/^## Measurements behind design choices/,$p' "$results" 2>/dev/nu
   echo "of the features active, lambda 0.2 lambda_max), projected by boxclamp, and"
   echo "the group lasso (groups of 3 to 20), projected by ballshrink. The inputs of"
   echo "iterations 1-10, five in the middle and every tenth of the last 100 are"
-  echo "kept and timed, at kernel level (the paired rows above) and in Octave (the"
-  echo "rows below). How each phase's groups come out:"
+  echo "kept and timed, at kernel level (the paired rows above) and in Octave,"
+  echo "each input in turn, module and floor module called alternately, the best"
+  echo "of 15 rounds for each input summed over the phase, on Octave 7.3 here and"
+  echo "on 9.4 and 11.3 in the chroots of the package's tests. How each phase's"
+  echo "groups come out:"
   echo
   echo '```'
   cat "$out/solver.txt"
   echo '```'
   echo
+  for file in "$out/solver-host.txt" "$out"/solver-host-*.txt; do
+    [ -s "$file" ] || continue
+    echo '```'
+    [ "$file" = "$out/solver-host.txt" ] && echo "Octave $(octave-cli --version 2>/dev/null | sed -n '1s/.* version //p') (Debian $(cat /etc/debian_version)), here"
+    cat "$file"
+    echo '```'
+    echo
+  done
   echo "## The modules in Octave, against a floor module and against Octave code"
   echo
   echo "The floor module (bench/copyfloor.cpp) is called and checks its inputs as"
