@@ -18,8 +18,8 @@
 namespace conetools {
 namespace detail {
 
-// Largest group the lanes take: the member values of a block stay in
-// registers and a small buffer.
+// Largest group the lanes take unless a rule says otherwise: the member
+// values of a block stay in registers and a small buffer.
 constexpr int32_t laneGroupLimit = 16;
 
 // project(first, values) for the blocks of groups g .. g + blocks * W - 1,
@@ -47,17 +47,16 @@ __attribute__((always_inline)) inline void projectBlocks(const GroupLayout &layo
     }
 }
 
-// run(IntConstant<k>()) for a run-time k from 1 to
-// laneGroupLimit, so that a block's loops unroll for its group size.
-// The kernels make each width and size a function of its own, which keeps
-// every function small enough for the compilers to optimise quickly, also
-// under the sanitizers.
-template <int K = 1, typename Run>
+// run(IntConstant<k>()) for a run-time k from 1 to Limit, so that a
+// block's loops unroll for its group size. The kernels make each width and
+// size a function of its own, which keeps every function small enough for
+// the compilers to optimise quickly, also under the sanitizers.
+template <int Limit, int K = 1, typename Run>
 __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
 {
-    if constexpr (K < laneGroupLimit) {
+    if constexpr (K < Limit) {
         if (k != K) {
-            withGroupSize<K + 1>(k, run);
+            withGroupSize<Limit, K + 1>(k, run);
             return;
         }
     }
@@ -65,11 +64,10 @@ __attribute__((always_inline)) inline void withGroupSize(int32_t k, Run run)
 }
 
 // Copies the variables, then walks the groups in ascending order: runs of
-// W consecutive groups of one size k from 1 to laneGroupLimit, as many
-// such blocks as follow each other, go to
-// block(IntConstant<k>(), g, blocks) together, every other
-// group to single(g) alone.
-template <int W, typename Block, typename Single>
+// W consecutive groups of one size k from 1 to Limit, as many such blocks
+// as follow each other, go to block(IntConstant<k>(), g, blocks) together,
+// every other group to single(g) alone.
+template <int W, int Limit, typename Block, typename Single>
 void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single single)
 {
     copyVariables(layout, y);
@@ -77,7 +75,7 @@ void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single s
     int32_t g = 0;
     while (g < layout.G) {
         const int32_t k = groupSize(layout, g);
-        if (k >= 1 && k <= laneGroupLimit) {
+        if (k >= 1 && k <= Limit) {
             // The groups of k members that follow: whole blocks of them,
             // then the rest alone.
             int32_t end = g + 1;
@@ -85,7 +83,7 @@ void projectInBlocks(const GroupLayout &layout, double *y, Block block, Single s
                 ++end;
             const int32_t blocks = (end - g) / W;
             if (blocks > 0)
-                withGroupSize(k, [&](auto K) { block(K, g, blocks); });
+                withGroupSize<Limit>(k, [&](auto K) { block(K, g, blocks); });
             for (g += blocks * W; g < end; ++g)
                 single(g);
         } else {

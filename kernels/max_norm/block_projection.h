@@ -1,8 +1,8 @@
 // A block of boxclamp's groups side by side: W consecutive groups of equal
-// size K (up to laneGroupLimit members) in vector registers, one member
-// position per register and a group per lane. Each lane runs the level
-// search itself, its magnitudes sorted by a fixed network (9 and 2 in the
-// argument of max_norm_rule.h). Lanes are written back in group order. A
+// size K (up to blockGroupLimit members, per_target/steps.h) in vector
+// registers, one member position per register and a group per lane. Each
+// lane runs the level search itself, its magnitudes sorted by a fixed
+// network (9 and 2 in the argument of max_norm_rule.h). Lanes are written back in group order. A
 // block with a group outside the cone with a NaN magnitude takes the scalar
 // rule group by group (6). Each target's body instantiates it
 // (per_target/group.h).
@@ -81,7 +81,36 @@ struct LaneMagnitudes {
     __attribute__((always_inline)) bool inOrder(int32_t, const Vector &, const Vector &) const { return true; }
 };
 
-// Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
+// Whether every lane outside the cone is zero beyond doubt (7): its bound
+// outweighs all its magnitudes, summed in any order. Then the levels need
+// no sort and no search, and none passes, as for most groups at a solver's
+// convergence. A
+// lane whose bound does not outweigh even its largest magnitude is not,
+// which settles most blocks that are not without the sum. A NaN sum never
+// is.
+template <int W, int K>
+__attribute__((always_inline)) inline bool allZeroForCertain(const typename Lanes<W>::Vector (&magnitudes)[K],
+                                                            const typename Lanes<W>::Vector &largest,
+                                                            const typename Lanes<W>::Vector &t,
+                                                            const typename LaneMasks<W>::Mask &outside)
+{
+    typedef typename Lanes<W>::Vector Vector;
+    typedef LaneMasks<W> M;
+    typedef typename M::Mask Mask;
+    const Vector zero = {};
+    if (!M::all(Mask(~outside | M::atLeast(zero, t + largest))))
+        return false;
+    // Two running sums, so that the additions do not wait on one chain.
+    Vector sums[2] = {zero, zero};
+#pragma GCC unroll 16
+    for (int j = 0; j < K; ++j)
+        sums[j % 2] = sums[j % 2] + magnitudes[j];
+    const Vector sum = sums[0] + sums[1];
+    const Vector margin = sum * (static_cast<double>(K) + 2) * sumErrorPerTerm;
+    return M::all(Mask(~outside | M::atLeast(zero, t + sum + 2.0 * margin)));
+}
+
+// Groups g .. g + W - 1, each of K members (1 <= K <= blockGroupLimit),
 // their members gathered into values; single(g) is the scalar rule of
 // group g.
 template <int W, int K, typename Single>
@@ -110,8 +139,14 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
     memcpy(&t, x + layout.n + g, sizeof t);
     const Mask outside = M::greater(largest, t);
 
+    // Blocks of up to laneGroupLimit members sort and search without the
+    // test: there it measured slower on the layouts that seldom pass it
+    // (bench/RESULTS.md).
+    bool zeroed = false;
+    if constexpr (K > laneGroupLimit)
+        zeroed = M::any(outside) && allZeroForCertain<W, K>(magnitudes, largest, t, outside);
     LaneLevels<W> levels;
-    if (M::any(outside)) {
+    if (M::any(outside) && !zeroed) {
         sortByNetwork(magnitudes);
         LaneMagnitudes<W, K> source{magnitudes};
         LaneSearch<W> search{t, outside};

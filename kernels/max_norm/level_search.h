@@ -25,6 +25,18 @@
 namespace conetools {
 namespace detail {
 
+// Two orders' sums of k non-negative terms lie within k * 2^-52 * sum of
+// each other (7 in the argument of max_norm_rule.h). The margin is four
+// times that again, and k + 2 covers the bound's own rounding and k = 0:
+// when t + sum + 2 * zeroMargin(sum, k) <= 0 for the magnitudes summed in
+// any order, no level passes and the group is zero.
+constexpr double sumErrorPerTerm = 0x1p-50;
+
+inline double zeroMargin(double sum, int32_t k)
+{
+    return sum * (static_cast<double>(k) + 2) * sumErrorPerTerm;
+}
+
 // What the search found: the level c and the magnitude at its prefix end,
 // which members must reach to clip.
 struct Level {

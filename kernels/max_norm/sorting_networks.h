@@ -4,8 +4,9 @@
 // the two give the same bits in either order, and equal magnitudes may end
 // in any order (2 in the argument of max_norm_rule.h). Two families:
 //   - odd-even merge networks of K places (sortByNetwork), on doubles or on
-//     vectors: up to 16 candidates of one group (the candidate search's
-//     sortFewCandidates takes 8 places, 19 comparators, or 16, 63), and
+//     vectors: up to 32 candidates of one group (the candidate search's
+//     sortFewCandidates takes 8 places, 19 comparators, 16, 63, or 32,
+//     191), and
 //     the members of a block's groups, one group a lane, 1 to 16 places;
 //   - 65 to 128 candidates on the AVX-512 target (sortBitonic): a bitonic
 //     network in sixteen registers, whose steps within a register pair
@@ -77,7 +78,8 @@ struct MergeNetwork {
 
 template <int K>
 inline constexpr MergeNetwork<K> mergeNetwork{};
-static_assert(mergeNetwork<8>.count == 19 && mergeNetwork<16>.count == 63, "the sizes the candidate search takes");
+static_assert(mergeNetwork<8>.count == 19 && mergeNetwork<16>.count == 63 && mergeNetwork<32>.count == 191,
+              "the sizes the candidate search takes");
 
 // Sorts values[0 .. K-1] into non-increasing order (in every lane, for
 // vectors); each pair is fixed at compile time. No value is NaN where the

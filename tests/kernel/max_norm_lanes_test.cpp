@@ -61,7 +61,7 @@ GeneratedCall generate(std::mt19937_64 &random)
             v = std::fabs(v);
         return boundFor(values, r);
     };
-    return generateCall(random, {0, 1, 2, 3, 5, 8, 9, 16, 17}, value, bound);
+    return generateCall(random, {0, 1, 2, 3, 5, 8, 9, 16, 17, 20, 32, 33}, value, bound);
 }
 
 TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)

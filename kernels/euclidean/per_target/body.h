@@ -34,7 +34,7 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectLargeGroup(const Gr
 void projectCall(const GroupLayout &layout, double *y)
 {
     SumAhead ahead;
-    projectInBlocks<blockLanes>(
+    projectInBlocks<blockLanes, laneGroupLimit>(
         layout, y,
         [&](auto K, int32_t g, int32_t blocks) { projectBlocksOf<decltype(K)::value>(layout, g, blocks, y); },
         [&](int32_t g) {

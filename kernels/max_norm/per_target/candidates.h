@@ -16,10 +16,6 @@ namespace {
 // stays a candidate, and small enough to drop nearly nothing else.
 constexpr double estimateSlack = 0x1p-40;
 
-// Two orders' sums of k non-negative terms lie within k * 2^-52 * sum of
-// each other (7). The margin is four times that again, and k + 2 covers the
-// bound's own rounding and k = 0.
-constexpr double sumErrorPerTerm = 0x1p-50;
 
 // Rounds of raising the threshold to the candidates' average. Each costs a
 // pass over the candidates; a few rounds leave those near the level, and a
@@ -37,11 +33,6 @@ constexpr int32_t sortAbove = 256;
 CONETOOLS_TARGET_SCALAR double justBelow(double level)
 {
     return level > 0 ? level * (1 - estimateSlack) : level * (1 + estimateSlack);
-}
-
-CONETOOLS_TARGET_SCALAR double zeroMargin(double sum, int32_t k)
-{
-    return sum * (static_cast<double>(k) + 2) * sumErrorPerTerm;
 }
 
 struct Candidates {
@@ -151,34 +142,42 @@ CONETOOLS_TARGET_SCALAR bool narrowCandidates(double t, double largest, const do
 
 static_assert(networkSize == 16, "sortFewCandidates is written for 16 places");
 
-// Sorts up to networkSize candidates into non-increasing order with a fixed
-// network (19 comparisons for up to eight, 63 for up to sixteen), so that no
-// branch depends on their values: the places after them hold -inf meanwhile.
+// The most candidates the fixed networks sort: beyond sixteen, the
+// thirty-two-place network, whose places past the candidates lie within
+// the room of networkSize past them.
+constexpr int32_t fewPlacesUpTo = 2 * networkSize;
+
+// Sorts values[0 .. P-1] with the P-place network, in registers.
+template <int P>
+__attribute__((always_inline)) inline void sortPlaces(double *values)
+{
+    double v[P];
+#pragma GCC unroll 32
+    for (int i = 0; i < P; ++i)
+        v[i] = values[i];
+    sortByNetwork(v);
+#pragma GCC unroll 32
+    for (int i = 0; i < P; ++i)
+        values[i] = v[i];
+}
+
+// Sorts up to fewPlacesUpTo candidates into non-increasing order with a
+// fixed network (19 comparisons for up to eight, 63 for up to sixteen, 191
+// for up to thirty-two), so that no branch depends on their values: the
+// places after them hold -inf meanwhile. For seventeen to thirty-two the
+// network takes about half the time of the radix sort (bench/RESULTS.md).
 CONETOOLS_TARGET_SCALAR void sortFewCandidates(double *values, int32_t count)
 {
     double *padding = values + count;
 #pragma GCC unroll 16
     for (int i = 0; i < networkSize; ++i)
         padding[i] = -HUGE_VAL;
-    if (count <= 8) {
-        double v[8];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            v[i] = values[i];
-        sortByNetwork(v);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            values[i] = v[i];
-        return;
-    }
-    double v[networkSize];
-#pragma GCC unroll 16
-    for (int i = 0; i < networkSize; ++i)
-        v[i] = values[i];
-    sortByNetwork(v);
-#pragma GCC unroll 16
-    for (int i = 0; i < networkSize; ++i)
-        values[i] = v[i];
+    if (count <= 8)
+        sortPlaces<8>(values);
+    else if (count <= networkSize)
+        sortPlaces<networkSize>(values);
+    else
+        sortPlaces<fewPlacesUpTo>(values);
 }
 
 // The search over candidates in values, for when they may have come in
@@ -196,8 +195,8 @@ CONETOOLS_TARGET_SCALAR bool searchIfInOrder(double t, int32_t length, const dou
 // group's facts. Each but the first searches candidates that may already
 // be in order (equal or sorted magnitudes) before it sorts them.
 enum class Ordering {
-    // Up to networkSize: the sixteen-place network, in whatever order
-    // they came.
+    // Up to fewPlacesUpTo: the fixed networks, in whatever order they
+    // came.
     fewPlaces,
     // sortFewAbove < count <= sortFewUpTo on a target with a network for
     // them (sortFew): written out, then that network.
@@ -220,7 +219,7 @@ CONETOOLS_TARGET_SCALAR Ordering chooseOrdering(const Candidates &candidates, bo
     // room enough for the target's network once there are more than
     // sortFewAbove.
     static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
-    if (candidates.count <= networkSize)
+    if (candidates.count <= fewPlacesUpTo)
         return Ordering::fewPlaces;
     if (hasSortFew && candidates.count > sortFewAbove && candidates.count <= sortFewUpTo)
         return Ordering::targetNetwork;

@@ -41,7 +41,7 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const Grou
 CONETOOLS_TARGET_SCALAR __attribute__((noinline)) void projectCall(const GroupLayout &layout, double *y,
                                                                const MaxNormScratch &scratch)
 {
-    projectInBlocks<blockLanes>(
+    projectInBlocks<blockLanes, blockGroupLimit>(
         layout, y,
         [&](auto K, int32_t g, int32_t blocks) {
             projectBlocksOf<decltype(K)::value>(layout, g, blocks, y, scratch);

@@ -76,6 +76,14 @@ constexpr int groupLanes = CONETOOLS_LANES ? lanesOf(set) : 0;
 constexpr int blockLanes = groupLanes;
 constexpr int gatherLanes = set == InstructionSet::sse2 ? 0 : groupLanes;
 constexpr bool hasSortFew = groupLanes == bitonicLanes;
+#if CONETOOLS_LANES
+// The largest groups that go side by side in blocks. With four lanes or
+// more, groups of 17 to 32 members too: their sorts are the lanes' networks
+// then, where alone each takes the thirty-two-place network or the radix
+// sort, several times slower (bench/RESULTS.md). With two lanes, blocks of
+// such groups lose to one group at a time, above all where most are zero.
+constexpr int32_t blockGroupLimit = groupLanes > 2 ? 2 * laneGroupLimit : laneGroupLimit;
+#endif
 
 // Reads the members at members[first .. group.k - 1] into memberValues and
 // adds them to group, as gatherMembers does (gathered_group.h).
