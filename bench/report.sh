@@ -94,9 +94,9 @@ for p in 0 1 2; do
 done
 
 # The calls solvers make (bench/solver_calls.h), by workload and phase.
-workloads=("boxclamp, multi-task, groups of 10" "boxclamp, multi-task, groups of 20" "boxclamp, multi-task, groups of 50"
-           "ballshrink, group lasso, groups of 3-20")
-phases=("first 10 iterations" "middle" "last 10%")
+workloads=("boxclamp, solver's groups of 10" "boxclamp, solver's groups of 20" "boxclamp, solver's groups of 50"
+           "ballshrink, solver's groups of 3-20")
+phases=("first 10" "middle" "last 10%")
 for p in 0 1 2; do
   for w in 0 1 2 3; do
     for phase in 0 1 2; do

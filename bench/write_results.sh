@@ -67,7 +67,8 @@ kept=$(sed -n '/^## Measurements behind design choices/,$p' "$results" 2>/dev/nu
   cat "$out/solver.txt"
   echo '```'
   echo
-  for file in "$out/solver-host.txt" "$out"/solver-host-*.txt; do
+  # Here first, then the other releases in the order they ran.
+  for file in "$out/solver-host.txt" $(ls -tr "$out"/solver-host-*.txt 2>/dev/null); do
     [ -s "$file" ] || continue
     echo '```'
     [ "$file" = "$out/solver-host.txt" ] && echo "Octave $(octave-cli --version 2>/dev/null | sed -n '1s/.* version //p') (Debian $(cat /etc/debian_version)), here"
