@@ -2,10 +2,10 @@
 // size K (up to blockGroupLimit members, per_target/steps.h) in vector
 // registers, one member position per register and a group per lane. Each
 // lane runs the level search itself, its magnitudes sorted by a fixed
-// network (9 and 2 in the argument of max_norm_rule.h). Lanes are written back in group order. A
-// block with a group outside the cone with a NaN magnitude takes the scalar
-// rule group by group (6). Each target's body instantiates it
-// (per_target/group.h).
+// network (9 and 2 in the argument of max_norm_rule.h). Lanes are written
+// back in group order. A block with a group outside the cone with a NaN
+// magnitude takes the scalar rule group by group (6). Each target's body
+// instantiates it (per_target/group.h).
 #ifndef CONETOOLS_BLOCK_PROJECTION_H
 #define CONETOOLS_BLOCK_PROJECTION_H
 
@@ -84,10 +84,8 @@ struct LaneMagnitudes {
 // Whether every lane outside the cone is zero beyond doubt (7): its bound
 // outweighs all its magnitudes, summed in any order. Then the levels need
 // no sort and no search, and none passes, as for most groups at a solver's
-// convergence. A
-// lane whose bound does not outweigh even its largest magnitude is not,
-// which settles most blocks that are not without the sum. A NaN sum never
-// is.
+// convergence. The largest magnitude alone answers no for most blocks
+// before any sum is taken; a NaN sum never answers yes.
 template <int W, int K>
 __attribute__((always_inline)) inline bool allZeroForCertain(const typename Lanes<W>::Vector (&magnitudes)[K],
                                                             const typename Lanes<W>::Vector &largest,
