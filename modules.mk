@@ -20,10 +20,10 @@
 MODULES = boxclamp ballshrink pairstash
 
 boxclamp_ENTRY = entries/boxclamp.cpp entries/projection_entry.cpp
-boxclamp_KERNEL = kernels/max_norm/max_norm_rule.cpp kernels/max_norm/documented_sort.cpp kernels/max_norm/magnitude_sort.cpp kernels/max_norm/max_norm_targets.cpp kernels/common/instruction_sets.cpp kernels/common/layout_check.cpp
+boxclamp_KERNEL = kernels/max_norm/max_norm_rule.cpp kernels/max_norm/documented_sort.cpp kernels/max_norm/magnitude_sort.cpp kernels/max_norm/max_norm_targets.cpp kernels/common/targets.cpp kernels/common/layout_check.cpp
 
 ballshrink_ENTRY = entries/ballshrink.cpp entries/projection_entry.cpp
-ballshrink_KERNEL = kernels/euclidean/euclidean_rule.cpp kernels/euclidean/euclidean_lanes.cpp kernels/common/instruction_sets.cpp kernels/common/layout_check.cpp
+ballshrink_KERNEL = kernels/euclidean/euclidean_rule.cpp kernels/euclidean/euclidean_lanes.cpp kernels/common/targets.cpp kernels/common/layout_check.cpp
 
 # Libraries beside the host's that a module's 32-bit Linux build links (as
 # -lNAME; the file check expects libNAME.so.6). The other builds need none.

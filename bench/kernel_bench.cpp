@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "../kernels/common/instruction_sets.h"
+#include "../kernels/common/targets.h"
 #include "../kernels/common/ordered_ops.h"
 #include "../kernels/euclidean/euclidean_detail.h"
-#include "../kernels/max_norm/max_norm_on_path.h"
+#include "../kernels/max_norm/max_norm_on_target.h"
 #include "../tests/support/max_norm_work.h"
 #include "solver_calls.h"
 #include "conetools/correction_pair.h"
@@ -161,14 +161,25 @@ void BM_Boxclamp(benchmark::State &state)
     }
 }
 
-// run(state, set, problem) for the instruction set of the fourth argument
-// (0 SSE2, 1 AVX2, 2 AVX-512); skipped where the processor lacks it.
-template <typename Run>
-void onInstructionSet(benchmark::State &state, Run run)
+// The target at place i of this build's list (on x86-64 0 SSE2, 1 AVX2,
+// 2 AVX-512), or none where the build has fewer.
+bool buildTargetAt(int64_t i, detail::Target &target)
 {
-    const auto set = static_cast<detail::InstructionSet>(state.range(3));
-    if (!detail::supported(set)) {
-        state.SkipWithError("instruction set not supported here");
+    constexpr int64_t count = sizeof detail::buildTargets / sizeof detail::buildTargets[0];
+    if (i < 0 || i >= count)
+        return false;
+    target = detail::buildTargets[i];
+    return true;
+}
+
+// run(state, set, problem) for the target at the fourth argument's place
+// in the build's list; skipped where the build or the processor lacks it.
+template <typename Run>
+void onTarget(benchmark::State &state, Run run)
+{
+    detail::Target set;
+    if (!buildTargetAt(state.range(3), set) || !detail::supported(set)) {
+        state.SkipWithError("target not supported here");
         return;
     }
     Problem problem = makeProblem(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
@@ -176,11 +187,11 @@ void onInstructionSet(benchmark::State &state, Run run)
     run(state, set, problem);
 }
 
-// Times kernel(problem) on the instruction set of the fourth argument.
+// Times kernel(problem) on the target of the fourth argument.
 template <typename Kernel>
-void timeOnInstructionSet(benchmark::State &state, Kernel kernel)
+void timeOnTarget(benchmark::State &state, Kernel kernel)
 {
-    onInstructionSet(state, [&](benchmark::State &s, detail::InstructionSet set, Problem &problem) {
+    onTarget(state, [&](benchmark::State &s, detail::Target set, Problem &problem) {
         for (auto _ : s) {
             kernel(set, problem);
             benchmark::DoNotOptimize(problem.y.data());
@@ -194,7 +205,7 @@ void timeOnInstructionSet(benchmark::State &state, Kernel kernel)
 // the same spell of a shared machine, which separate benchmarks, seconds or
 // minutes apart, do not.
 template <typename Kernel>
-void pairedWithFloor(benchmark::State &state, detail::InstructionSet set, std::vector<Problem> &problems,
+void pairedWithFloor(benchmark::State &state, detail::Target set, std::vector<Problem> &problems,
                      Kernel kernel)
 {
     typedef std::chrono::steady_clock Clock;
@@ -218,22 +229,22 @@ void pairedWithFloor(benchmark::State &state, detail::InstructionSet set, std::v
 template <typename Kernel>
 void againstFloor(benchmark::State &state, Kernel kernel)
 {
-    onInstructionSet(state, [&](benchmark::State &s, detail::InstructionSet set, Problem &problem) {
+    onTarget(state, [&](benchmark::State &s, detail::Target set, Problem &problem) {
         std::vector<Problem> problems(1);
         problems[0] = std::move(problem);
         pairedWithFloor(s, set, problems, kernel);
     });
 }
 
-// What the boxclamp entry runs, on the given path.
-void boxclampEntry(detail::InstructionSet set, Problem &problem)
+// What the boxclamp entry runs, on the given target.
+void boxclampEntry(detail::Target set, Problem &problem)
 {
     detail::projectMaxNormGroupsOn(set, problem.layout, problem.y.data(), problem.work.scratch());
 }
 
 void BM_BoxclampLanes(benchmark::State &state)
 {
-    timeOnInstructionSet(state, boxclampEntry);
+    timeOnTarget(state, boxclampEntry);
 }
 
 void BM_PairedBoxclamp(benchmark::State &state)
@@ -296,15 +307,15 @@ void BM_BallshrinkSumChain(benchmark::State &state)
     }
 }
 
-// What the ballshrink entry runs, on the given path.
-void ballshrinkEntry(detail::InstructionSet set, Problem &problem)
+// What the ballshrink entry runs, on the given target.
+void ballshrinkEntry(detail::Target set, Problem &problem)
 {
     detail::projectEuclideanGroupsOn(set, problem.layout, problem.y.data());
 }
 
 void BM_BallshrinkLanes(benchmark::State &state)
 {
-    timeOnInstructionSet(state, ballshrinkEntry);
+    timeOnTarget(state, ballshrinkEntry);
 }
 
 void BM_PairedBallshrink(benchmark::State &state)
@@ -316,12 +327,12 @@ void BM_PairedBallshrink(benchmark::State &state)
 // call, each recorded input of the phase in turn: the first argument is the
 // workload (0, 1, 2: boxclamp in multi-task problems of 10, 20 and 50 tasks;
 // 3: ballshrink in the group lasso), the second the phase, the third the
-// instruction set.
+// target's place in the build's list.
 void BM_PairedSolverCalls(benchmark::State &state)
 {
-    const auto set = static_cast<detail::InstructionSet>(state.range(2));
-    if (!detail::supported(set)) {
-        state.SkipWithError("instruction set not supported here");
+    detail::Target set;
+    if (!buildTargetAt(state.range(2), set) || !detail::supported(set)) {
+        state.SkipWithError("target not supported here");
         return;
     }
     const int workload = static_cast<int>(state.range(0));

@@ -29,7 +29,7 @@ target_include_directories(case_table PUBLIC ${PROJECT_SOURCE_DIR})
 # ---- kernel tests, also on the kernels built without x86 intrinsics ----
 set(KERNEL_TEST_SOURCES tests/kernel/projection_kernel_test.cpp tests/kernel/lbfgs_kernel_test.cpp
     tests/kernel/max_norm_differential_test.cpp tests/kernel/euclidean_lanes_test.cpp
-    tests/kernel/max_norm_lanes_test.cpp tests/kernel/instruction_sets_test.cpp tests/kernel/kernel_test_main.cpp)
+    tests/kernel/max_norm_lanes_test.cpp tests/kernel/targets_test.cpp tests/kernel/kernel_test_main.cpp)
 add_library(conetools_kernels_portable STATIC ${kernel_sources})
 target_compile_definitions(conetools_kernels_portable PUBLIC CONETOOLS_PORTABLE)
 target_include_directories(conetools_kernels_portable PUBLIC ${PROJECT_SOURCE_DIR}/${CONETOOLS_INCLUDE_DIR})

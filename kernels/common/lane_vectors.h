@@ -1,10 +1,10 @@
 // The lane vectors of each width the vector kernels use (two, four and
 // eight doubles), and the masks their comparisons give. Only for builds
-// with lanes (instruction_sets.h).
+// with lanes (targets.h).
 #ifndef CONETOOLS_LANE_VECTORS_H
 #define CONETOOLS_LANE_VECTORS_H
 
-#include "instruction_sets.h"
+#include "targets.h"
 
 #if CONETOOLS_LANES
 

@@ -21,7 +21,7 @@ CONETOOLS_SCALAR_INSTRUCTION(orderedMul, "mulsd %1, %0")
 
 // The same two, VEX-encoded, for functions that use the AVX registers: there
 // a legacy SSE instruction also waits to keep their upper halves. Only for
-// code that runs where AVX is. {vex3}: see lane_instructions.h.
+// code that runs where AVX is. {vex3}: see lanes_x86.h.
 CONETOOLS_SCALAR_INSTRUCTION(orderedAddVex, "%{vex3%} vaddsd %1, %0, %0")
 CONETOOLS_SCALAR_INSTRUCTION(orderedMulVex, "%{vex3%} vmulsd %1, %0, %0")
 

@@ -7,13 +7,13 @@
 #include <math.h>
 
 #include "conetools/group_layout.h"
-#include "../common/instruction_sets.h"
+#include "../common/targets.h"
 #include "../common/ordered_ops.h"
 
 namespace conetools {
 namespace detail {
 
-// orderedAdd and orderedMul, VEX-encoded in code for the AVX paths (vex).
+// orderedAdd and orderedMul, VEX-encoded in code for the AVX targets (vex).
 template <bool vex>
 __attribute__((always_inline)) inline double orderedAddIn(double a, double b)
 {
@@ -98,9 +98,9 @@ inline void scaleMembers(const GroupLayout &layout, int32_t first, int32_t end, 
     }
 }
 
-// projectEuclideanGroups on the given path, which the processor must support
-// (supported()); every path gives the same bits.
-void projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &layout, double *y);
+// projectEuclideanGroups on the given target, which the processor must
+// support (supported()); every target gives the same bits.
+void projectEuclideanGroupsOn(Target target, const GroupLayout &layout, double *y);
 
 }  // namespace detail
 }  // namespace conetools

@@ -1,6 +1,6 @@
 // All groups of a ballshrink call, several side by side: consecutive groups
 // of equal size (up to laneGroupLimit members) go into one vector register
-// per member position, a group per lane, 2 (SSE2) or 4 (AVX2, AVX-512) at
+// per member position, a group per lane, 2 (SSE2, NEON) or 4 (AVX2, AVX-512) at
 // once. Each lane computes exactly what projectEuclideanGroup computes: the
 // squares summed in member order from +0.0, a correctly rounded sqrt,
 // c = (norm + t) / 2, each member (c * x) / norm, with the operands of every
@@ -9,178 +9,24 @@
 // are written back group by group in ascending order, so a variable in
 // several groups keeps the later group's value, as with one group at a time.
 // Other groups take the scalar rule, large ones with their members scaled
-// 8 (AVX-512), 4 (AVX2) or 2 (SSE2) at a time.
-#include <math.h>
-#include <string.h>
-
+// 8 (AVX-512), 4 (AVX2) or 2 (SSE2, NEON) at a time.
 #include "conetools/euclidean_rule.h"
-#include "conetools/project_groups.h"
 #include "euclidean_detail.h"
-#include "../common/instruction_sets.h"
-#include "../common/lane_gathers.h"
-#include "../common/lane_instructions.h"
-#include "../common/lane_writes.h"
-#include "../common/project_in_blocks.h"
 
-namespace conetools {
-
-namespace {
-
-using namespace detail;
-
-#if CONETOOLS_LANES
-
-// Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
-// their members gathered into values.
-template <int W, int K>
-__attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
-                                                        const typename Lanes<W>::Vector (&values)[K], double *y)
-{
-    typedef typename Lanes<W>::Vector Vector;
-    const double *x = layout.x;
-
-    Vector s = {};
-#pragma GCC unroll 16
-    for (int j = 0; j < K; ++j)
-        addInOrder(s, values[j] * values[j]);
-    Vector norm = s;
-    sqrtInLanes(norm);
-    Vector t;
-    memcpy(&t, x + layout.n + g, sizeof t);
-
-    const Vector zero = {};
-    Vector c = norm;
-    addInOrder(c, t);
-    c = c / 2.0;
-    const auto inside = norm <= t;
-    const auto negative = c < zero;
-    Vector results[K];
-#pragma GCC unroll 16
-    for (int j = 0; j < K; ++j) {
-        Vector scaled = c;
-        mulInOrder(scaled, values[j]);
-        scaled = scaled / norm;
-        results[j] = inside ? values[j] : (negative ? zero : scaled);
-    }
-    const Vector bound = inside ? t : (negative ? zero : c);
-    writeLanes(layout, g, results, bound, y);
-}
-
-// Members of a large group whose values are kept when its sum is found
-// ahead, so that its scaling reads them in order, a register at a time,
-// rather than at their indices again; members past these are read again.
-constexpr int32_t keptLimit = 1024;
-
-// The sum of squares of a group, found ahead while the group before it was
-// scaled, and the values of its first members (a multiple of the width);
-// group is -1 when there is none. Two buffers: the scaling reads one while
-// the next group's values go to the other.
-struct SumAhead {
-    int32_t group = -1;
-    double sum = 0.0;
-    int32_t kept = 0;   // values[side][0 .. kept-1] hold members 0 .. kept-1 of group
-    int side = 0;
-    double values[2][keptLimit];
-};
-
-// A group the lanes do not take: the scalar rule, with its members scaled W
-// at a time (c * x, then / norm, in every lane as in the scalar rule), so
-// that the divisions of a large group overlap. The sum of squares stays one
-// chain in member order; a chain waits on each addition, so the next
-// group's chain runs within this group's scaling when that group is too
-// large for the lanes (and so comes here next), and ahead carries it over.
-// Its scalar sums and products are the VEX-encoded forms (ordered_ops.h),
-// which do not wait on the wide registers' upper halves.
-template <int W>
-__attribute__((always_inline)) inline void projectGroupScaledInLanes(const GroupLayout &layout, int32_t g, double *y,
-                                                                     SumAhead &ahead)
-{
-    typedef typename Lanes<W>::Vector Vector;
-    // The AVX functions' scalar sums and products are VEX-encoded.
-    constexpr bool vex = W > 2;
-    const int32_t *members = layout.groupMembers;
-    const bool summed = ahead.group == g;
-    const double s = summed ? ahead.sum : sumOfSquares<vex>(layout, layout.groupStart[g], layout.groupStart[g + 1]);
-    const int32_t kept = summed ? ahead.kept : 0;
-    const double *keptValues = ahead.values[ahead.side];
-    double *nextValues = ahead.values[1 - ahead.side];
-    ahead.group = -1;
-    projectEuclideanGroupFromSum<vex>(layout, g, y, s, [&](int32_t first, int32_t end, double c, double norm)
-                                                            __attribute__((always_inline)) {
-        const bool sumNext = g + 1 < layout.G && groupSize(layout, g + 1) > laneGroupLimit;
-        const int32_t qFirst = sumNext ? layout.groupStart[g + 1] : 0;
-        int32_t q = qFirst;
-        const int32_t qEnd = sumNext ? layout.groupStart[g + 2] : 0;
-        double next = 0.0;
-        const Vector levels = Vector{} + c;
-        const Vector norms = Vector{} + norm;
-        const auto scaleRegister = [&](int32_t p, const Vector &values) __attribute__((always_inline)) {
-            Vector scaled = levels;
-            mulInOrder(scaled, values);
-            scaled = scaled / norms;
-            storeLanes(y, members + p, scaled, MakeIndexSequence<W / 2>());
-        };
-        int32_t p = first;
-        // While this group's values are kept (never more than it has) and
-        // the next group's are summed and kept, a step takes no branch.
-        int32_t steady = kept < qEnd - qFirst ? kept : qEnd - qFirst;
-        steady -= steady % W;
-        for (; p < first + steady; p += W, q += W) {
-            Vector values;
-            memcpy(&values, keptValues + (p - first), sizeof values);
-            scaleRegister(p, values);
-            next = sumOfSquares<vex>(layout, q, q + W, next, nextValues + (q - qFirst));
-        }
-        for (; p + W <= end; p += W) {
-            Vector values;
-            if (p - first < kept)
-                memcpy(&values, keptValues + (p - first), sizeof values);
-            else
-                gatherPositions(values, layout.x, members, p, MakeIndexSequence<W>());
-            scaleRegister(p, values);
-            if (q + W <= qEnd) {
-                next = sumOfSquares<vex>(layout, q, q + W, next,
-                                          q - qFirst + W <= keptLimit ? nextValues + (q - qFirst) : nullptr);
-                q += W;
-            }
-        }
-        scaleMembers<vex>(layout, p, end, c, norm, y);
-        if (sumNext) {
-            const int32_t nextKept = q - qFirst < keptLimit ? q - qFirst : keptLimit;
-            ahead.group = g + 1;
-            ahead.sum = sumOfSquares<vex>(layout, q, qEnd, next);
-            ahead.kept = nextKept;
-            ahead.side = 1 - ahead.side;
-        }
-    });
-}
-
-#endif
-
-// Each target's blocks, larger groups and whole call (per_target/body.h).
 #define CONETOOLS_TARGET_BODY "../euclidean/per_target/body.h"
 #include "../common/for_each_target.h"
 
-}  // namespace
+namespace conetools {
 
 void projectEuclideanGroups(const GroupLayout &layout, double *y)
 {
-    detail::projectEuclideanGroupsOn(detail::widestInstructionSet(), layout, y);
+    detail::projectEuclideanGroupsOn(detail::widestTarget(), layout, y);
 }
 
-void detail::projectEuclideanGroupsOn(InstructionSet set, const GroupLayout &layout, double *y)
+void detail::projectEuclideanGroupsOn(Target target, const GroupLayout &layout, double *y)
 {
-#if CONETOOLS_LANES
     // The target, chosen once for the call.
-    switch (set) {
-    case InstructionSet::sse2: sse2::projectCall(layout, y); return;
-    case InstructionSet::avx2: avx2::projectCall(layout, y); return;
-    case InstructionSet::avx512: avx512::projectCall(layout, y); return;
-    }
-#else
-    (void)set;
-    inOrder::projectCall(layout, y);
-#endif
+    CONETOOLS_ON_TARGET(target, projectCall(layout, y))
 }
 
 }  // namespace conetools

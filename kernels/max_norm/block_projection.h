@@ -1,5 +1,5 @@
 // A block of boxclamp's groups side by side: W consecutive groups of equal
-// size K (up to blockGroupLimit members, per_target/steps.h) in vector
+// size K (up to the target's maxNormBlockGroupLimit members, targets.h) in vector
 // registers, one member position per register and a group per lane. Each
 // lane runs the level search itself, its magnitudes sorted by a fixed
 // network (9 and 2 in the argument of max_norm_rule.h). Lanes are written
@@ -15,9 +15,8 @@
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
 #include "../common/double_selections.h"
-#include "../common/instruction_sets.h"
-#include "../common/lane_masks.h"
-#include "../common/lane_instructions.h"
+#include "../common/targets.h"
+#include "../common/lane_primitives.h"
 #include "../common/lane_writes.h"
 #include "../common/project_in_blocks.h"
 #include "level_search.h"
@@ -73,12 +72,11 @@ template <int W, int K>
 struct LaneMagnitudes {
     typedef typename Lanes<W>::Vector Vector;
     static constexpr int levels = K;
+    static constexpr bool sortedLanes = true;
     const Vector (&magnitudes)[K];
 
-    __attribute__((always_inline)) bool skipFour(LaneSearch<W> &, int32_t) const { return false; }
     __attribute__((always_inline)) Vector at(int32_t l) const { return magnitudes[l]; }
     __attribute__((always_inline)) Vector next(int32_t l) const { return l + 1 < K ? magnitudes[l + 1] : Vector{}; }
-    __attribute__((always_inline)) bool inOrder(int32_t, const Vector &, const Vector &) const { return true; }
 };
 
 // Whether every lane outside the cone is zero beyond doubt (7): its bound
@@ -108,7 +106,7 @@ __attribute__((always_inline)) inline bool allZeroForCertain(const typename Lane
     return M::all(Mask(~outside | M::atLeast(zero, t + sum + 2.0 * margin)));
 }
 
-// Groups g .. g + W - 1, each of K members (1 <= K <= blockGroupLimit),
+// Groups g .. g + W - 1, each of K members (1 <= K <= maxNormBlockGroupLimit),
 // their members gathered into values; single(g) is the scalar rule of
 // group g.
 template <int W, int K, typename Single>
@@ -150,7 +148,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         LaneSearch<W> search{t, outside};
         int32_t l = 0;
         Vector current;
-        searchInOrder(source, K, -1, search, l, current, levels);
+        searchInOrder(source, K, 0, search, l, current, levels);
     }
     const Vector c = levels.c, cutoff = levels.cutoff;
     const Mask found = levels.found;

@@ -11,9 +11,8 @@
 #include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/instruction_sets.h"
-#include "../common/lane_masks.h"
-#include "../common/lane_instructions.h"
+#include "../common/targets.h"
+#include "../common/lane_primitives.h"
 #include "lane_reduction.h"
 
 namespace conetools {
@@ -47,7 +46,7 @@ inline void keepIfAbove(double magnitude, double threshold, double *values, int3
 // target[count ..], in their order, and raises summary.nextBelow to the largest
 // of the others. target may be source itself: nothing is written past the
 // place being read.
-inline void keepAboveInOrder(const double *source, int32_t n, double threshold, double *target, int32_t &count,
+inline void keepAboveScalar(const double *source, int32_t n, double threshold, double *target, int32_t &count,
                       KeptSummary &summary)
 {
     // Four running maxima (a maximum needs no order), so that the steps do
@@ -80,7 +79,7 @@ inline void keepAndSumIfAbove(double magnitude, double threshold, double *values
 // The end of a vector compaction: the lanes' largest left out, and the sum
 // and smallest of those kept, into kept; then source[i .. n-1], fewer than
 // a register, one at a time.
-template <int W>
+template <Target T, int W = rowOf(T).lanes>
 __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<W>::Vector &below,
                                                            const typename Lanes<W>::Vector &sum,
                                                            const typename Lanes<W>::Vector &smallest,
@@ -88,7 +87,7 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
                                                            double threshold, double *target, int32_t &count,
                                                            KeptSummary &summary)
 {
-    const LaneReduction<W> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
+    const LaneReduction<T> belowLanes(below), sumLanes(sum), smallestLanes(smallest);
     summary.nextBelow = belowLanes.largest();
     summary.summed = true;
     summary.sum = sumLanes.sum();
@@ -97,21 +96,21 @@ __attribute__((always_inline)) inline void finishKeepAbove(const typename Lanes<
     // registers left in use, each such instruction waits on them
     // (bench/RESULTS.md has the cost). The lanes are reduced first, in the
     // encoding of their width, so that no wide register is read after the
-    // clearing. SSE2 registers have no upper halves.
-    if constexpr (W > 2)
+    // clearing. SSE2 and NEON registers have no upper halves.
+    if constexpr (rowOf(T).clearsUpperHalves)
         clearUpperHalves();
     for (; i < n; ++i)
         keepAndSumIfAbove(fabs(source[i]), threshold, target, count, summary);
 }
 
-// keepAboveInOrder a register of W at a time: each register's kept magnitudes
+// keepAboveScalar a register of W at a time: each register's kept magnitudes
 // are packed to the front in order and stored at target + count, which lies
 // at or before the register read (so never past source + n); the places after
 // the kept ones are overwritten later or left unread. A kept one counts as
 // +0.0 towards the largest left out, as in keepIfAbove. Maxima and minima
 // give the same bits in any order, as no magnitude here is NaN. Two-lane
 // registers go two at a time, so that every step reads four magnitudes.
-template <int W>
+template <Target T, int W = rowOf(T).lanes>
 __attribute__((always_inline)) inline void keepAboveInLanes(const double *source, int32_t n, double threshold,
                                                             double *target, int32_t &count, KeptSummary &summary)
 {
@@ -168,7 +167,7 @@ __attribute__((always_inline)) inline void keepAboveInLanes(const double *source
         keepSmaller(smallest, keptOrInfinite[0]);
     }
     count = placed;
-    finishKeepAbove<W>(below, sum, smallest, source, i, n, threshold, target, count, summary);
+    finishKeepAbove<T>(below, sum, smallest, source, i, n, threshold, target, count, summary);
 }
 #endif
 

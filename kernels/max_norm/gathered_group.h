@@ -14,9 +14,9 @@
 #include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/instruction_sets.h"
+#include "../common/targets.h"
 #include "../common/lane_gathers.h"
-#include "../common/lane_instructions.h"
+#include "../common/lane_primitives.h"
 #include "conetools/group_layout.h"
 #include "lane_reduction.h"
 #include "level_search.h"
@@ -126,7 +126,7 @@ inline void gatherMembers(const double *x, const int32_t *members, int32_t first
 // whole, its magnitudes' maxima, minima and sums kept per lane (none needs
 // an order; a NaN magnitude loses each maximum and minimum as in the scalar
 // pass, and makes the sum NaN). Returns where it stopped.
-template <int W>
+template <Target T, int W = rowOf(T).lanes>
 __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, const int32_t *members, int32_t first,
                                                             double *memberValues, GatheredGroup &group)
 {
@@ -143,15 +143,16 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
         smallestLanes = magnitude < smallestLanes ? magnitude : smallestLanes;
         sumLanes = sumLanes + magnitude;
     }
-    const LaneReduction<W> largestOfLanes(largestLanes), smallestOfLanes(smallestLanes), sumOfLanes(sumLanes);
-    group.largest = LaneReduction<W>::larger(largestOfLanes.largest(), group.largest);
-    group.smallest = LaneReduction<W>::smaller(smallestOfLanes.smallest(), group.smallest);
+    const LaneReduction<T> largestOfLanes(largestLanes), smallestOfLanes(smallestLanes), sumOfLanes(sumLanes);
+    group.largest = LaneReduction<T>::larger(largestOfLanes.largest(), group.largest);
+    group.smallest = LaneReduction<T>::smaller(smallestOfLanes.smallest(), group.smallest);
     group.sumEstimate += sumOfLanes.sum();
     group.laneLargestSum = largestOfLanes.sum();
     group.lanes = W;
     // The caller's scalar code would run slowly with the upper halves of the
     // registers left in use (see finishKeepAbove).
-    clearUpperHalves();
+    if constexpr (rowOf(T).clearsUpperHalves)
+        clearUpperHalves();
     return i;
 }
 #endif

@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/lane_instructions.h"
+#include "../common/lane_primitives.h"
 #include "../common/lane_writes.h"
 #include "conetools/group_layout.h"
 #include "level_search.h"

@@ -1,14 +1,14 @@
 // The lanes of a register, stored to be combined in scalar code: the end of
 // a pass that kept sums, maxima or minima lane by lane. Pairs are combined
 // first, then pairs of pairs, and so on. Only for builds with lanes
-// (instruction_sets.h).
+// (targets.h).
 #ifndef CONETOOLS_LANE_REDUCTION_H
 #define CONETOOLS_LANE_REDUCTION_H
 
 #include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/instruction_sets.h"
+#include "../common/targets.h"
 #include "../common/lane_vectors.h"
 
 #if CONETOOLS_LANES
@@ -16,7 +16,8 @@
 namespace conetools {
 namespace detail {
 
-template <int N>
+// The lanes of one of target T's registers.
+template <Target T, int N = rowOf(T).lanes>
 struct LaneReduction {
     alignas(64) double values[N];
 
@@ -28,19 +29,18 @@ struct LaneReduction {
     double largest() const { return combined<N>(values, larger); }
     double smallest() const { return combined<N>(values, smaller); }
 
-    // Maxima and minima in the encoding of registers this wide: VEX beyond
-    // two lanes, where the legacy form would wait on the wide registers'
-    // upper halves.
+    // Maxima and minima in the target's scalar encoding: VEX where the
+    // legacy form would wait on the wide registers' upper halves.
     static double larger(double a, double b)
     {
-        if constexpr (N > 2)
+        if constexpr (rowOf(T).scalarEncoding == ScalarEncoding::vex)
             return largerVex(a, b);
         else
             return detail::larger(a, b);
     }
     static double smaller(double a, double b)
     {
-        if constexpr (N > 2)
+        if constexpr (rowOf(T).scalarEncoding == ScalarEncoding::vex)
             return smallerVex(a, b);
         else
             return detail::smaller(a, b);

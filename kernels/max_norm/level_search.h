@@ -159,7 +159,10 @@ enum class Stop { passed, outOfOrder, exhausted };
 //
 // The magnitudes are doubles (LevelSearch), or vectors of a block's groups,
 // one group a lane (LaneSearch, block_projection.h), whose search passes
-// once every lane has its level. A source of a fixed number of levels
+// once every lane has its level. Those each lane's network sorted
+// (Source::sortedLanes) are in order by construction and are taken one
+// level at a time: such a source has neither skipFour nor inOrder, and
+// blocked is unused. A source of a fixed number of levels
 // (Source::levels, 0 for any) has each level's code of its own, so that
 // its magnitudes can stay in registers.
 //
@@ -173,15 +176,19 @@ __attribute__((always_inline)) inline Stop searchInOrder(Source &source, int32_t
     Stop stop = Stop::exhausted;
     // Level l, or four from it: false where the search stops.
     const auto step = [&]() __attribute__((always_inline)) {
-        if (l + 4 <= blocked && source.skipFour(search, l)) {
-            l += 4;
-            return true;
+        if constexpr (!Source::sortedLanes) {
+            if (l + 4 <= blocked && source.skipFour(search, l)) {
+                l += 4;
+                return true;
+            }
         }
         current = source.at(l);
         const Magnitude next = source.next(l);
-        if (!source.inOrder(l, current, next)) {
-            stop = Stop::outOfOrder;
-            return false;
+        if constexpr (!Source::sortedLanes) {
+            if (!source.inOrder(l, current, next)) {
+                stop = Stop::outOfOrder;
+                return false;
+            }
         }
         if (search.passes(current, next, level)) {
             stop = Stop::passed;
@@ -213,6 +220,7 @@ enum class Order {
 // largest left out of them (none is when they are all k + 1).
 struct ArrayMagnitudes {
     static constexpr int levels = 0;
+    static constexpr bool sortedLanes = false;
     const double *values;
     int32_t count;
     double nextBelow;

@@ -19,8 +19,8 @@
 #include <string.h>
 
 #include "../common/double_selections.h"
-#include "../common/instruction_sets.h"
-#include "../common/lane_instructions.h"
+#include "../common/targets.h"
+#include "../common/lane_primitives.h"
 #include "../common/sequences.h"
 
 namespace conetools {
@@ -96,15 +96,18 @@ __attribute__((always_inline)) inline void sortByNetwork(Element (&values)[K])
     sortByNetwork<K>(values, MakeIndexSequence<mergeNetwork<K>.count>());
 }
 
-// The counts a target's network for a few (sortFew) takes: below them the
-// radix sort's counts cost little, and its registers hold no more.
-constexpr int32_t sortFewAbove = 64;
-constexpr int32_t sortFewUpTo = 128;
+// The counts the bitonic network takes, on the targets that have it
+// (TargetRow::hasBitonicNetwork): below them the radix sort's counts cost
+// little, and its registers hold no more.
+constexpr int32_t bitonicAbove = 64;
+constexpr int32_t bitonicUpTo = 128;
 
 // The lanes of the bitonic network's registers.
 constexpr int bitonicLanes = 8;
 
-#if CONETOOLS_LANES
+// Built where the eight-lane primitives are.
+#if defined(CONETOOLS_LANES_X86)
+#define CONETOOLS_BITONIC_NETWORK 1
 
 // The bitonic network, for the AVX-512 target (per_target/steps.h): up to
 // 128 magnitudes sorted into non-increasing order in sixteen registers of
@@ -114,7 +117,7 @@ constexpr int bitonicLanes = 8;
 // pair each lane with another by a shuffle, which a comparator of two
 // places cannot express.
 // The most magnitudes the network sorts: sixteen registers of eight.
-constexpr int32_t bitonicPlaces = sortFewUpTo;
+constexpr int32_t bitonicPlaces = bitonicUpTo;
 
 namespace bitonic {
 

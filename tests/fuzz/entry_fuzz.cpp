@@ -4,7 +4,7 @@
 // the sanitizers), no scratch left live; a failed call changed no input and
 // took no memory; a successful projection set y with the shape of x and equal,
 // bit for bit, to the kernel run on the same inputs with the documented sort,
-// and so did the whole-call kernel on every instruction-set path.
+// and so did the whole-call kernel on every target.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "conetools/max_norm_rule.h"
 #include "conetools/project_groups.h"
 #include "../../kernels/euclidean/euclidean_detail.h"
-#include "../../kernels/max_norm/max_norm_on_path.h"
+#include "../../kernels/max_norm/max_norm_on_target.h"
 #include "../standin/standin_host.h"
 #include "../support/max_norm_work.h"
 #include "../support/entry_call.h"
@@ -57,8 +57,8 @@ std::vector<double> documentedProjection(const conetools::GroupLayout &layout)
     return y;
 }
 
-// What the whole-call kernel gives on an instruction-set path.
-std::vector<double> projectionOn(conetools::detail::InstructionSet set, const conetools::GroupLayout &layout)
+// What the whole-call kernel gives on a target.
+std::vector<double> projectionOn(conetools::detail::Target set, const conetools::GroupLayout &layout)
 {
     std::vector<double> y(static_cast<size_t>(layout.n + layout.G));
     if (module == "boxclamp") {
@@ -76,7 +76,7 @@ bool sameBits(const std::vector<double> &a, const double *b)
 }
 
 // One call of the entry on the decoded inputs, with every check; a
-// projection that succeeded also runs on every instruction-set path.
+// projection that succeeded also runs on every target.
 void checkCall(const std::vector<CaseArgument> &arguments)
 {
     // pairstash writes its histories, the third and fourth inputs, in place.
@@ -96,16 +96,16 @@ void checkCall(const std::vector<CaseArgument> &arguments)
         const std::vector<double> expected = documentedProjection(layout);
         if (!sameBits(expected, static_cast<const double *>(standinRealData(call.output))))
             fail("y differs from the documented steps'");
-        for (const conetools::detail::InstructionSetTarget &target : conetools::detail::instructionSetTargets) {
-            if (conetools::detail::supported(target.set) && !sameBits(expected, projectionOn(target.set, layout).data()))
-                fail(std::string("the kernel on ") + target.name + " differs from the documented steps");
+        for (const conetools::detail::Target target : conetools::detail::buildTargets) {
+            if (conetools::detail::supported(target) && !sameBits(expected, projectionOn(target, layout).data()))
+                fail(std::string("the kernel on ") + conetools::detail::nameOf(target) + " differs from the documented steps");
         }
     }
 }
 
 }  // namespace
 
-// The projections run once on every instruction-set path the processor has.
+// The projections run once on every target the processor has.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     checkCall(decodeFuzzInput(data, size));

@@ -1,4 +1,4 @@
-// ballshrink's vector lanes against the scalar rule, on every instruction set
+// ballshrink's vector lanes against the scalar rule, on every target
 // this processor has: generated calls with runs of equal-size groups,
 // overlapping and repeated members, NaNs with different payloads and signs,
 // signed zeros, infinities, subnormals and bounds at and next to minus and
@@ -13,7 +13,7 @@
 
 #include "../../kernels/common/bits.h"
 #include "../../kernels/euclidean/euclidean_detail.h"
-#include "../support/every_path.h"
+#include "../support/every_target.h"
 #include "../support/generated_call.h"
 #include "conetools/euclidean_rule.h"
 #include "conetools/project_groups.h"
@@ -44,7 +44,7 @@ GeneratedCall generate(std::mt19937_64 &random)
     return generateCall(random, {0, 1, 2, 3, 5, 8, 16, 17, 43, 1030}, value, bound);
 }
 
-TEST(EuclideanLanes, EveryInstructionSetGivesTheScalarBits)
+TEST(EuclideanLanes, EveryTargetGivesTheScalarBits)
 {
     std::mt19937_64 random(20261216);
     const std::vector<std::string> expected = targetsTheProcessorHas();
@@ -54,8 +54,8 @@ TEST(EuclideanLanes, EveryInstructionSetGivesTheScalarBits)
         const GroupLayout layout = call.layout();
         std::vector<double> scalar(call.x.size(), 7.0);
         projectGroups(layout, scalar.data(), projectEuclideanGroup);
-        const std::vector<std::string> ran = expectEveryPathGives(
-            scalar, [&](detail::InstructionSet set, double *y) { detail::projectEuclideanGroupsOn(set, layout, y); },
+        const std::vector<std::string> ran = expectEveryTargetGives(
+            scalar, [&](detail::Target set, double *y) { detail::projectEuclideanGroupsOn(set, layout, y); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
         EXPECT_EQ(ran, expected) << "the targets that ran, trial " << trial;
     }

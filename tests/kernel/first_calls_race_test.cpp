@@ -1,6 +1,6 @@
 // Two threads make their first kernel calls at once: built with
 // ThreadSanitizer, which reports any unsynchronised access to the shared
-// choice of instruction set (make test runs it with halt_on_error). Each
+// choice of target (make test runs it with halt_on_error). Each
 // thread also checks its own result, so a torn choice would show as wrong bits.
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 namespace {
 
-// 1,000 groups of 10 members: the lane paths, each reached at the first call.
+// 1,000 groups of 10 members: the lane targets, each reached at the first call.
 struct Problem {
     std::vector<double> x;
     std::vector<int32_t> starts;

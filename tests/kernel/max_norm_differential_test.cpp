@@ -1,6 +1,6 @@
 // The fast search (candidates above a level estimate, sorted and searched)
-// against the documented sort on generated groups, on every instruction-set
-// path: every y must match bit for bit. A group with a NaN member takes the
+// against the documented sort on generated groups, on every
+// target: every y must match bit for bit. A group with a NaN member takes the
 // sort on both sides. Seeded, so a failure reproduces.
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "../../kernels/max_norm/max_norm_on_path.h"
-#include "../support/every_path.h"
+#include "../../kernels/max_norm/max_norm_on_target.h"
+#include "../support/every_target.h"
 #include "../support/max_norm_work.h"
 #include "conetools/max_norm_rule.h"
 
@@ -115,7 +115,7 @@ GeneratedGroup generate(std::mt19937_64 &random)
     return group;
 }
 
-// The fast search and the documented sort on one group, on every path.
+// The fast search and the documented sort on one group, on every target.
 void expectFastMatchesSort(const GeneratedGroup &group, const std::string &what)
 {
     GroupLayout layout;
@@ -127,9 +127,9 @@ void expectFastMatchesSort(const GeneratedGroup &group, const std::string &what)
     MaxNormWork work(layout);
     std::vector<double> reference(group.x);
     projectMaxNormGroupSorted(layout, 0, reference.data(), work.scratch());
-    const std::vector<std::string> ran = expectEveryPathGives(
+    const std::vector<std::string> ran = expectEveryTargetGives(
         reference,
-        [&](detail::InstructionSet set, double *y) {
+        [&](detail::Target set, double *y) {
             std::copy(group.x.begin(), group.x.end(), y);
             detail::projectMaxNormGroupOn(set, layout, 0, y, work.scratch());
         },

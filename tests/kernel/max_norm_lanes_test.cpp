@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../../kernels/common/bits.h"
-#include "../../kernels/max_norm/max_norm_on_path.h"
-#include "../support/every_path.h"
+#include "../../kernels/max_norm/max_norm_on_target.h"
+#include "../support/every_target.h"
 #include "../support/generated_call.h"
 #include "../support/max_norm_work.h"
 #include "conetools/max_norm_rule.h"
@@ -64,7 +64,7 @@ GeneratedCall generate(std::mt19937_64 &random)
     return generateCall(random, {0, 1, 2, 3, 5, 8, 9, 16, 17, 20, 32, 33}, value, bound);
 }
 
-TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
+TEST(MaxNormLanes, EveryTargetGivesTheDocumentedBits)
 {
     std::mt19937_64 random(20261216);
     const std::vector<std::string> expected = targetsTheProcessorHas();
@@ -78,9 +78,9 @@ TEST(MaxNormLanes, EveryInstructionSetGivesTheDocumentedBits)
         projectGroups(layout, documented.data(), [&](const GroupLayout &l, int32_t g, double *y) {
             projectMaxNormGroupSorted(l, g, y, scratch);
         });
-        const std::vector<std::string> ran = expectEveryPathGives(
+        const std::vector<std::string> ran = expectEveryTargetGives(
             documented,
-            [&](detail::InstructionSet set, double *y) { detail::projectMaxNormGroupsOn(set, layout, y, scratch); },
+            [&](detail::Target set, double *y) { detail::projectMaxNormGroupsOn(set, layout, y, scratch); },
             "trial " + std::to_string(trial) + " (seed 20261216)");
         EXPECT_EQ(ran, expected) << "the targets that ran, trial " << trial;
     }

@@ -14,7 +14,7 @@
 #include "../../kernels/max_norm/magnitude_sort.h"
 #include "../../kernels/max_norm/documented_sort.h"
 #include "../../kernels/max_norm/gathered_group.h"
-#include "../../kernels/max_norm/max_norm_on_path.h"
+#include "../../kernels/max_norm/max_norm_on_target.h"
 #include "../../kernels/max_norm/sorting_networks.h"
 #include "../../kernels/max_norm/level_search.h"
 #include "../support/case_table.h"
@@ -214,22 +214,22 @@ std::vector<double> magnitudeExtremes()
     return {0.0, 4.9e-324, DBL_MIN, 1.0, std::nextafter(1.0, 2.0), DBL_MAX, HUGE_VAL};
 }
 
-// The network of a path that has one, for 65 to 128 magnitudes, against a
-// comparison sort, bit for bit: ties, zeros, the extremes of the range, and
-// counts that fill a register or leave places of the last one empty.
-TEST(MaxNormSort, FewMagnitudesSortInRegisters)
+// The bitonic network, on each target whose row says it has one, for 65 to
+// 128 magnitudes, against a comparison sort, bit for bit: ties, zeros, the
+// extremes of the range, and counts that fill a register or leave places
+// of the last one empty.
+TEST(MaxNormSort, BitonicNetworkSortsInRegisters)
 {
+#if defined(CONETOOLS_BITONIC_NETWORK)
     std::mt19937_64 random(18);
     const std::vector<double> extremes = magnitudeExtremes();
     int sorted = 0;
-    for (const detail::InstructionSetTarget &target : detail::instructionSetTargets) {
-        const detail::InstructionSet set = target.set;
-        std::vector<double> probe(detail::sortFewUpTo, 1.0);
-        if (!detail::supported(set) || !detail::sortFewOn(set, probe.data(), detail::sortFewAbove + 1))
-            continue;  // a target without a network for a few
+    for (const detail::Target set : detail::buildTargets) {
+        if (!detail::supported(set) || !detail::rowOf(set).hasBitonicNetwork)
+            continue;
         for (int32_t count : {65, 72, 100, 127, 128}) {
             for (int style = 0; style < 3; ++style) {
-                std::vector<double> values(detail::sortFewUpTo);  // the room sortFew may use
+                std::vector<double> values(detail::bitonicUpTo);  // the room the network may use
                 for (int32_t i = 0; i < count; ++i)
                     values[static_cast<size_t>(i)] = style == 0 ? extremes[random() % extremes.size()]
                                                      : style == 1 ? static_cast<double>(random() % 5)
@@ -237,10 +237,10 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
                                                                                static_cast<int>(random() % 9) - 4);
                 std::vector<double> expected(values.begin(), values.begin() + count);
                 std::sort(expected.begin(), expected.end(), std::greater<double>());
-                detail::sortFewOn(set, values.data(), count);
+                detail::sortBitonicOn(set, values.data(), count);
                 for (int32_t i = 0; i < count; ++i) {
                     ASSERT_EQ(bitsOf(values[static_cast<size_t>(i)]), bitsOf(expected[static_cast<size_t>(i)]))
-                        << "index " << i << " of " << count << ", style " << style << ", " << target.name;
+                        << "index " << i << " of " << count << ", style " << style << ", " << detail::nameOf(set);
                 }
                 ++sorted;
             }
@@ -248,12 +248,15 @@ TEST(MaxNormSort, FewMagnitudesSortInRegisters)
     }
     // A processor with AVX-512 sorts here; the emulated AVX-512 PC runs
     // this test on every machine.
-    if (detail::supported(detail::InstructionSet::avx512)) {
+    if (detail::supported(detail::Target::avx512)) {
         EXPECT_EQ(sorted, 15);
     }
+#else
+    GTEST_SKIP() << "this build has no bitonic network";
+#endif
 }
 
-// The pass over a group's members on every path: their values, and the
+// The pass over a group's members on every target: their values, and the
 // largest and smallest of their magnitudes, which a sort of them from the
 // members takes as their range (the smallest only for a group left to the
 // candidate search). Groups below and above the size searched as it is
@@ -288,15 +291,14 @@ TEST(MaxNormGather, MembersAndTheRangeOfTheirMagnitudes)
                 least = std::min(least, std::fabs(x[static_cast<size_t>(i)]));
                 most = std::max(most, std::fabs(x[static_cast<size_t>(i)]));
             }
-            for (const detail::InstructionSetTarget &target : detail::instructionSetTargets) {
-                const detail::InstructionSet set = target.set;
+            for (const detail::Target set : detail::buildTargets) {
                 if (!detail::supported(set))
                     continue;
                 std::vector<double> memberValues(static_cast<size_t>(k));
                 const detail::GatheredGroup group =
                     detail::gatherGroupOn(set, layout, 0, memberValues.data());
                 const std::string what = "k = " + std::to_string(k) + ", layout " + std::to_string(layoutStyle) +
-                                         ", " + target.name;
+                                         ", " + detail::nameOf(set);
                 for (int32_t p = 0; p < k; ++p)
                     ASSERT_EQ(bitsOf(memberValues[static_cast<size_t>(p)]),
                               bitsOf(x[static_cast<size_t>(groupMembers[static_cast<size_t>(p)])]))

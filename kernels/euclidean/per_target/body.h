@@ -1,14 +1,25 @@
 // ballshrink's lane code, written once and compiled once per target
 // (for_each_target.h, from euclidean_lanes.cpp). On a build without lanes,
 // the scalar rule group by group.
+#include "lanes.h"
+
+#include <stdint.h>
+
+#include "conetools/euclidean_rule.h"
+#include "conetools/group_layout.h"
+#include "conetools/project_groups.h"
+#include "../../common/project_in_blocks.h"
+#include "../../common/targets.h"
+#include "../euclidean_detail.h"
+
+#ifndef CONETOOLS_TARGET_INCLUDES_ONLY
 
 #if CONETOOLS_LANES
 
-// A register's lanes for the members of a larger group; with AVX-512,
-// blocks of equal groups take four lanes (with its 32 registers), which
-// were faster than eight (bench/RESULTS.md).
-constexpr int groupLanes = lanesOf(set);
-constexpr int blockLanes = set == InstructionSet::avx512 ? 4 : groupLanes;
+// A register's lanes for the members of a larger group, and for blocks of
+// equal groups (targets.h).
+constexpr int groupLanes = traits.lanes;
+constexpr int blockLanes = traits.euclideanBlockLanes;
 
 // Blocks of groups of K members: a function for each K.
 template <int K>
@@ -51,5 +62,7 @@ void projectCall(const GroupLayout &layout, double *y)
 {
     projectGroups(layout, y, projectEuclideanGroup);
 }
+
+#endif
 
 #endif

@@ -8,6 +8,26 @@
 // in order) and searched as the sorted magnitudes are (2); a threshold
 // that was too high is noticed (4). The zero outcome is taken early only
 // when the sum of all magnitudes in any order leaves no doubt (7).
+#include <math.h>
+#include <stdint.h>
+
+#include "conetools/group_layout.h"
+#include "conetools/max_norm_rule.h"
+#include "../../common/double_selections.h"
+#include "../../common/targets.h"
+#include "../compaction.h"
+#include "../documented_sort.h"
+#include "../gathered_group.h"
+#include "../group_outcome.h"
+#include "../level_search.h"
+#include "../magnitude_sort.h"
+#include "../scratch_layout.h"
+#include "../sorting_networks.h"
+
+#ifndef CONETOOLS_TARGET_INCLUDES_ONLY
+#ifndef CONETOOLS_MAX_NORM_STEPS
+#error "per_target/candidates.h calls the target's steps: per_target/steps.h comes first"
+#endif
 
 namespace {
 
@@ -183,7 +203,8 @@ CONETOOLS_TARGET_SCALAR void sortFewCandidates(double *values, int32_t count)
 // The search over candidates in values, for when they may have come in
 // non-increasing order (equal or sorted magnitudes), or have been sorted:
 // false when they are not in it (the caller then sorts them), else the
-// level over them (searchLevels).
+// level over them (searchLevels). One copy of the inlined search, starting
+// a cache line, for the three calls of searchInOrdering.
 CONETOOLS_TARGET_SCALAR bool searchIfInOrder(double t, int32_t length, const double *values, int32_t count,
                                              double nextBelow, Level &level)
 {
@@ -198,9 +219,9 @@ enum class Ordering {
     // Up to fewPlacesUpTo: the fixed networks, in whatever order they
     // came.
     fewPlaces,
-    // sortFewAbove < count <= sortFewUpTo on a target with a network for
-    // them (sortFew): written out, then that network.
-    targetNetwork,
+    // bitonicAbove < count <= bitonicUpTo on a target with the bitonic
+    // network (sortByBitonic): written out, then that network.
+    bitonic,
     // Every magnitude, still in the members, where the search will read
     // nearly all of them or they are many: sorted at once as they are read
     // from the members. In member order they are out of order: a group
@@ -217,12 +238,12 @@ CONETOOLS_TARGET_SCALAR Ordering chooseOrdering(const Candidates &candidates, bo
 {
     // The magnitudes array holds at least 2 (k + 1) + networkSize doubles,
     // room enough for the target's network once there are more than
-    // sortFewAbove.
-    static_assert(2 * (sortFewAbove + 1) + networkSize >= sortFewUpTo, "room for the network");
+    // bitonicAbove.
+    static_assert(2 * (bitonicAbove + 1) + networkSize >= bitonicUpTo, "room for the network");
     if (candidates.count <= fewPlacesUpTo)
         return Ordering::fewPlaces;
-    if (hasSortFew && candidates.count > sortFewAbove && candidates.count <= sortFewUpTo)
-        return Ordering::targetNetwork;
+    if (traits.hasBitonicNetwork && candidates.count > bitonicAbove && candidates.count <= bitonicUpTo)
+        return Ordering::bitonic;
     if (candidates.inMembers && (deep || candidates.count > sortAbove))
         return Ordering::fromMembers;
     return Ordering::radix;
@@ -261,8 +282,10 @@ CONETOOLS_TARGET_SCALAR bool searchInOrdering(Ordering ordering, double t, const
         sortFewCandidates(values, candidates.count);
     else if (searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level))
         return true;
-    else if (ordering == Ordering::targetNetwork)
-        sortFew(values, candidates.count);
+#if defined(CONETOOLS_BITONIC_NETWORK)
+    else if (ordering == Ordering::bitonic)
+        sortByBitonic(values, candidates.count);
+#endif
     else
         sortByRadix(group.largest, values, candidates);
     searchIfInOrder(t, length, values, candidates.count, candidates.nextBelow, level);
@@ -349,3 +372,5 @@ CONETOOLS_TARGET_SCALAR void projectFromCandidates(const GroupLayout &layout, in
     searchCandidates(layout, g, y, scratch.memberValues, values, candidates, -HUGE_VAL, group, false);
 }
 
+#define CONETOOLS_MAX_NORM_CANDIDATES
+#endif

@@ -2,12 +2,25 @@
 // group's members (gathered_group.h), with the level search while they come
 // in order; the members of a large group that came out of order are read by
 // the target's gatherRest.
+#include <math.h>
+#include <stdint.h>
+
+#include "conetools/group_layout.h"
+#include "../../common/double_selections.h"
+#include "../gathered_group.h"
+#include "../level_search.h"
+
+#ifndef CONETOOLS_TARGET_INCLUDES_ONLY
+#ifndef CONETOOLS_MAX_NORM_STEPS
+#error "per_target/gather.h calls the target's gatherRest: per_target/steps.h comes first"
+#endif
 
 // The members in order as the search while gathering reads them: m_l is
 // the magnitude read last (previous), m_{l+1} member l + 1, or the
 // appended 0 after the last; each member read is kept in memberValues.
 struct MembersInOrder {
     static constexpr int levels = 0;
+    static constexpr bool sortedLanes = false;
     const double *x;
     const int32_t *members;
     double *memberValues;
@@ -34,6 +47,8 @@ struct MembersInOrder {
         previous = next[3];
         return true;
     }
+    // m_l: the search asks for each level's magnitude once, in order,
+    // after next(l - 1) read it, so it is the one read last.
     double at(int32_t) const { return previous; }
     double next(int32_t l)
     {
@@ -105,3 +120,6 @@ CONETOOLS_TARGET_SCALAR GatheredGroup gatherGroup(const GroupLayout &layout, int
     gatherRest(x, members, l + 1, memberValues, group);
     return group;
 }
+
+#define CONETOOLS_MAX_NORM_GATHER
+#endif

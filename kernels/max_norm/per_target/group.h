@@ -4,6 +4,22 @@
 // whose arrangement of the NaN decides the result; otherwise the candidate
 // search finds the same level, bit for bit, from the few magnitudes that
 // can decide it.
+#include <stdint.h>
+
+#include "conetools/group_layout.h"
+#include "conetools/max_norm_rule.h"
+#include "conetools/project_groups.h"
+#include "../../common/project_in_blocks.h"
+#include "../../common/targets.h"
+#include "../block_projection.h"
+#include "../documented_sort.h"
+#include "../group_outcome.h"
+#include "../scratch_layout.h"
+
+#ifndef CONETOOLS_TARGET_INCLUDES_ONLY
+#if !defined(CONETOOLS_MAX_NORM_GATHER) || !defined(CONETOOLS_MAX_NORM_CANDIDATES)
+#error "per_target/group.h calls the target's gather and candidate search: gather.h and candidates.h come first"
+#endif
 
 CONETOOLS_TARGET_SCALAR void projectGroup(const GroupLayout &layout, int32_t g, double *y, const MaxNormScratch &work)
 {
@@ -21,8 +37,10 @@ CONETOOLS_TARGET_SCALAR void projectGroup(const GroupLayout &layout, int32_t g, 
 
 #if CONETOOLS_LANES
 
-// Blocks of groups of K members, in blockLanes lanes: a function for each
-// K. A block the lanes cannot settle takes projectGroup, group by group.
+// Blocks of groups of K members, in the target's lanes for boxclamp's
+// blocks: a function for each K. A block the lanes cannot settle takes
+// projectGroup, group by group.
+constexpr int blockLanes = traits.maxNormBlockLanes;
 template <int K>
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const GroupLayout &layout, int32_t g,
                                                                    int32_t blocks, double *y,
@@ -41,7 +59,7 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const Grou
 CONETOOLS_TARGET_SCALAR __attribute__((noinline)) void projectCall(const GroupLayout &layout, double *y,
                                                                const MaxNormScratch &scratch)
 {
-    projectInBlocks<blockLanes, blockGroupLimit>(
+    projectInBlocks<blockLanes, traits.maxNormBlockGroupLimit>(
         layout, y,
         [&](auto K, int32_t g, int32_t blocks) {
             projectBlocksOf<decltype(K)::value>(layout, g, blocks, y, scratch);
@@ -55,5 +73,7 @@ CONETOOLS_TARGET_SCALAR void projectCall(const GroupLayout &layout, double *y, c
 {
     projectGroups(layout, y, [&](const GroupLayout &l, int32_t g, double *out) { projectGroup(l, g, out, scratch); });
 }
+
+#endif
 
 #endif

@@ -1,25 +1,42 @@
 // Compiled once per target (body.h). The steps whose form depends on the
 // target, each compiled with the target's instructions and called, not
-// inlined, by the scalar rest of the body. With SSE2, two lanes beat the
+// inlined, by the scalar rest of the body; what each target has is read
+// from its row (traits, targets.h). With two lanes, the lanes beat the
 // scalar candidate search and clamp, but a group's members are read one at
 // a time: two lanes gain nothing over the scalar pass's four running maxima
 // and sums. With AVX-512, 65 to 128 candidates take the bitonic network;
-// its masks stay in mask registers throughout (lane_masks.h).
+// its masks stay in mask registers throughout (lanes_x86.h).
+#include <math.h>
+#include <stdint.h>
+
+#include "conetools/group_layout.h"
+#include "../../common/double_selections.h"
+#include "../../common/lane_primitives.h"
+#include "../../common/targets.h"
+#include "../compaction.h"
+#include "../gathered_group.h"
+#include "../group_outcome.h"
+#include "../sorting_networks.h"
+
+#ifndef CONETOOLS_TARGET_INCLUDES_ONLY
 
 // The forms of the steps for W lanes, W = 0 the scalar forms.
 
+// The pass over members[first .. group.k - 1]: W at a time, then the rest,
+// fewer than a register, one at a time. The scalar pass also sums its four
+// maxima; after the lanes that sum covers only the rest, not a lane's
+// members, so the lanes' own bound (laneLargestSum) stands and the rest's
+// is left unused.
 template <int W>
 __attribute__((always_inline)) inline void gatherRestIn(const double *x, const int32_t *members, int32_t first,
                                                         double *memberValues, GatheredGroup &group)
 {
 #if CONETOOLS_LANES
     if constexpr (W > 0) {
-        first = gatherInLanes<W>(x, members, first, memberValues, group);
-        // The rest, fewer than a register, one at a time; the lanes' bound
-        // is kept.
-        double tailLargestSum;
+        first = gatherInLanes<thisTarget>(x, members, first, memberValues, group);
+        double restLargestSum;
         gatherMembers(x, members, first, group.k, memberValues, group.largest, group.smallest, group.sumEstimate,
-                      tailLargestSum);
+                      restLargestSum);
         return;
     }
 #endif
@@ -33,11 +50,11 @@ __attribute__((always_inline)) inline void keepAboveIn(const double *source, int
 {
 #if CONETOOLS_LANES
     if constexpr (W > 0) {
-        keepAboveInLanes<W>(source, n, threshold, target, count, summary);
+        keepAboveInLanes<thisTarget>(source, n, threshold, target, count, summary);
         return;
     }
 #endif
-    keepAboveInOrder(source, n, threshold, target, count, summary);
+    keepAboveScalar(source, n, threshold, target, count, summary);
 }
 
 template <int W>
@@ -50,7 +67,7 @@ __attribute__((always_inline)) inline void clampIn(const GroupLayout &layout, in
         first = clampInLanes<W>(layout, g, y, memberValues, c);
         // The rest runs legacy SSE code, which would wait on the wide
         // registers' upper halves (see finishKeepAbove).
-        if constexpr (W > 2)
+        if constexpr (traits.clearsUpperHalves)
             clearUpperHalves();
     }
 #endif
@@ -58,42 +75,19 @@ __attribute__((always_inline)) inline void clampIn(const GroupLayout &layout, in
     y[layout.n + g] = c;
 }
 
-template <bool network>
-__attribute__((always_inline)) inline void sortFewIn(double *values, int32_t count)
-{
-#if CONETOOLS_LANES
-    if constexpr (network) {
-        sortBitonic(values, count);
-        return;
-    }
-#endif
-    (void)values, (void)count;
-}
-
-// A register's lanes for a block of equal groups and for one group's
-// steps; 0 on a build without lanes, which runs the scalar forms.
-constexpr int groupLanes = CONETOOLS_LANES ? lanesOf(set) : 0;
-constexpr int blockLanes = groupLanes;
-constexpr int gatherLanes = set == InstructionSet::sse2 ? 0 : groupLanes;
-constexpr bool hasSortFew = groupLanes == bitonicLanes;
-#if CONETOOLS_LANES
-// The largest groups that go side by side in blocks. With four lanes or
-// more, groups of 17 to 32 members too: their sorts are the lanes' networks
-// then, where alone each takes the thirty-two-place network or the radix
-// sort, several times slower (bench/RESULTS.md). With two lanes, blocks of
-// such groups lose to one group at a time, above all where most are zero.
-constexpr int32_t blockGroupLimit = groupLanes > 2 ? 2 * laneGroupLimit : laneGroupLimit;
-#endif
+// A register's lanes for one group's steps; 0 on a build without lanes,
+// which runs the scalar forms.
+constexpr int groupLanes = CONETOOLS_LANES ? traits.lanes : 0;
 
 // Reads the members at members[first .. group.k - 1] into memberValues and
 // adds them to group, as gatherMembers does (gathered_group.h).
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void gatherRest(const double *x, const int32_t *members, int32_t first,
                                                                  double *memberValues, GatheredGroup &group)
 {
-    gatherRestIn<gatherLanes>(x, members, first, memberValues, group);
+    gatherRestIn<traits.maxNormGatherLanes>(x, members, first, memberValues, group);
 }
 
-// keepAboveInOrder (compaction.h).
+// keepAboveScalar (compaction.h).
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *source, int32_t n, double threshold,
                                                                 double *target, int32_t &count, KeptSummary &summary)
 {
@@ -108,10 +102,19 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void clamp(const GroupLayout &l
     clampIn<groupLanes>(layout, g, y, memberValues, c);
 }
 
-// Where hasSortFew: sorts values[0 .. count-1], sortFewAbove < count <=
-// sortFewUpTo magnitudes without NaN, into non-increasing order, using
-// values up to place sortFewUpTo as room (sortBitonic, sorting_networks.h).
-CONETOOLS_TARGET_LANES __attribute__((noinline)) void sortFew(double *values, int32_t count)
+#if defined(CONETOOLS_BITONIC_NETWORK)
+// Where the target has the bitonic network (traits.hasBitonicNetwork, the
+// only caller's condition): sorts values[0 .. count-1], bitonicAbove <
+// count <= bitonicUpTo magnitudes without NaN, into non-increasing order,
+// using values up to place bitonicUpTo as room (sorting_networks.h).
+CONETOOLS_TARGET_LANES __attribute__((noinline)) void sortByBitonic(double *values, int32_t count)
 {
-    sortFewIn<hasSortFew>(values, count);
+    if constexpr (traits.hasBitonicNetwork)
+        sortBitonic(values, count);
 }
+#else
+static_assert(!traits.hasBitonicNetwork, "the bitonic network is built on the x86 builds only");
+#endif
+
+#define CONETOOLS_MAX_NORM_STEPS
+#endif

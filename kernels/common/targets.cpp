@@ -1,6 +1,6 @@
-#include "instruction_sets.h"
+#include "targets.h"
 
-#if CONETOOLS_LANES
+#if defined(CONETOOLS_LANES_X86)
 #include <cpuid.h>
 #include <stdint.h>
 #endif
@@ -10,7 +10,7 @@ namespace detail {
 
 namespace {
 
-#if CONETOOLS_LANES
+#if defined(CONETOOLS_LANES_X86)
 
 struct Features {
     bool avx2 = false;
@@ -70,26 +70,29 @@ int knownFeatures()
 
 }  // namespace
 
-bool supported(InstructionSet set)
+bool supported(Target target)
 {
-#if CONETOOLS_LANES
-    switch (set) {
-    case InstructionSet::sse2: return true;
-    case InstructionSet::avx2: return (knownFeatures() & 1) != 0;
-    case InstructionSet::avx512: return (knownFeatures() & 2) != 0;
-    }
-    return false;
+    switch (target) {
+#if defined(CONETOOLS_LANES_X86)
+    case Target::sse2: return true;
+    case Target::avx2: return (knownFeatures() & 1) != 0;
+    case Target::avx512: return (knownFeatures() & 2) != 0;
+#elif defined(CONETOOLS_LANES_ARM64)
+    // AArch64 always has NEON.
+    case Target::neon: return true;
 #else
-    return set == InstructionSet::sse2;
+    case Target::scalar: return true;
 #endif
+    default: return false;
+    }
 }
 
-InstructionSet widestInstructionSet()
+Target widestTarget()
 {
-    InstructionSet widest = InstructionSet::sse2;
-    for (const InstructionSetTarget &target : instructionSetTargets) {
-        if (supported(target.set))
-            widest = target.set;
+    Target widest = buildTargets[0];
+    for (Target target : buildTargets) {
+        if (supported(target))
+            widest = target;
     }
     return widest;
 }

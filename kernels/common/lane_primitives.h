@@ -1,0 +1,15 @@
+// The lane primitives whose exact form matters, from the file of this
+// build's architecture: lanes_x86.h or lanes_arm64.h, each complete for its
+// targets and under the same names, so that a body reads the same on both.
+#ifndef CONETOOLS_LANE_PRIMITIVES_H
+#define CONETOOLS_LANE_PRIMITIVES_H
+
+#include "targets.h"
+
+#if defined(CONETOOLS_LANES_X86)
+#include "lanes_x86.h"
+#elif defined(CONETOOLS_LANES_ARM64)
+#include "lanes_arm64.h"
+#endif
+
+#endif
