@@ -68,6 +68,13 @@ add_test(NAME mexw64_case_table
 add_test(NAME mexmaca64_case_table
   COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/run_arm64.sh ${CROSSBUILD_OUT} ${MATLAB_OUT}
           ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
+# The kernel tests, the differential test against the documented sort and
+# the kept fuzz inputs built for 64-bit ARM Linux, under qemu-aarch64: every
+# target the arm64 build has (NEON), bit for bit.
+add_test(NAME arm64_kernel_tests
+  COMMAND bash ${PROJECT_SOURCE_DIR}/crossbuild/arm64_kernel_tests.sh ${PROJECT_SOURCE_DIR}
+          ${CMAKE_BINARY_DIR}/arm64-kernel-tests ${CASES_DIR} ${PROJECT_SOURCE_DIR}/tests/fuzz)
+set_tests_properties(arm64_kernel_tests PROPERTIES TIMEOUT 1800)
 if(CASE_RUNNER_MACHO)
   add_executable(macho_loader_tests tests/macho/macho_loader_test.cpp tests/macho/macho_loader.cpp)
   target_compile_definitions(macho_loader_tests PRIVATE MACHO_BUNDLE="${LEGACY_OUT}/pairstash.mexmaci64")

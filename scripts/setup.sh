@@ -8,6 +8,8 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config libgtest-dev libbenchmark-dev
+  # The test framework's sources, built for 64-bit ARM for the kernel tests there.
+  googletest
   octave "octave-dev|liboctave-dev"
   gcc-multilib g++-multilib
   # The Apple silicon bundles run here through a 64-bit ARM Linux runner
@@ -21,6 +23,9 @@ packages=(
   # The current-interface Windows modules, and wine64 to run them here.
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 "wine64|wine"
   clang lld llvm "libclang-rt-dev|libclang-rt-14-dev"
+  # make bench's estimates for 64-bit ARM: an llvm-mca that models a Neoverse
+  # N1 and Zen 5 (Debian 12's own models the N1 as a Cortex-A57).
+  llvm-19
   gnuplot-nox fonts-freefont-otf valgrind
   # shasum, the checksum command of macOS, to check the release's lists with.
   perl

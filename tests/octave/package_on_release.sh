@@ -44,6 +44,7 @@ if [ -n "$reference_modules" ]; then
   (cd "$scratch" && octave-cli --no-gui --norc --quiet --eval \
       "addpath('$reference_modules'); addpath('$here'); random_layout('$scratch/here.txt')")
 fi
+nm=$(bash "$here/../../scripts/llvm_tool.sh" llvm-nm)
 status=0
 for compiler in ${compilers//,/ }; do
   echo "Debian $suite${arch:+ $arch}, Octave $version, $compiler"
@@ -53,6 +54,27 @@ for compiler in ${compilers//,/ }; do
       bash -c 'cd "$0" && exec "$@"' "$work" \
       octave-cli --no-gui --norc --quiet "$work/package_test.m" "$work/$(basename "$tarball")" "$work/scratch" \
       ${reference_modules:+"$work/layout.txt"} || status=1
+  # The projections as built carry the widest target of the root's
+  # processor family, which the calls take: NEON on 64-bit ARM, AVX-512 (with
+  # SSE2 and AVX2) on x86-64, the scalar code elsewhere. A target's blocks
+  # are functions of its own (never inlined), named in its namespace.
+  case ${arch:-$(dpkg --print-architecture)} in
+    arm64) target=neon ;;
+    amd64) target=avx512 ;;
+    *) target="" ;;
+  esac
+  for module in boxclamp ballshrink; do
+    built=$(find "$root$work/scratch" -name "$module.mex" | head -n 1)
+    symbols=$([ -n "$built" ] && "$nm" -C "$built" || true)
+    if [ -n "$target" ] && grep -q "::$target::projectBlocksOf<" <<< "$symbols"; then
+      echo "$module: the $target target built in"
+    elif [ -z "$target" ] && [ -n "$built" ] && ! grep -qE '::(sse2|avx2|avx512|neon)::' <<< "$symbols"; then
+      echo "$module: the scalar code, no lanes"
+    else
+      echo "FAIL $module: not the ${target:-scalar} target in ${built:-the installed package}"
+      status=1
+    fi
+  done
   if [ -n "$reference_modules" ]; then
     words=$(wc -l < "$scratch/here.txt")
     if [ -s "$root$work/layout.txt" ] && cmp -s "$scratch/here.txt" "$root$work/layout.txt"; then
