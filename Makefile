@@ -100,4 +100,5 @@ bench: all
 	for suite in $(BENCH_RELEASES); do \
 	  $(STEADY_HEAP) bash bench/solver_on_release.sh $$suite $(BUILD) | tee $(BUILD)/bench/solver-host-$$suite.txt || exit 1; \
 	done
+	bash bench/arm64_estimates.sh . $(BUILD)/bench/arm64 | tee $(BUILD)/bench/arm64.txt
 	bash bench/write_results.sh $(BUILD)/bench bench/RESULTS.md

@@ -76,6 +76,20 @@ kept=$(sed -n '/^## Measurements behind design choices/,$p' "$results" 2>/dev/nu
     echo '```'
     echo
   done
+  if [ -s "$out/arm64.txt" ]; then
+    echo "## 64-bit ARM: estimated, not measured"
+    echo
+    echo "No 64-bit ARM processor was at hand: these are llvm-mca's estimates of"
+    echo "the instructions each call ran under qemu-aarch64 (bench/arm64_estimates.sh),"
+    echo "with every branch predicted and every load in the cache. The same estimate"
+    echo "of the x86-64 build, last, stands beside the measured SSE2 and scalar rows"
+    echo "above as a check of the method."
+    echo
+    echo '```'
+    cat "$out/arm64.txt"
+    echo '```'
+    echo
+  fi
   echo "## The modules in Octave, against a floor module and against Octave code"
   echo
   echo "The floor module (bench/copyfloor.cpp) is called and checks its inputs as"
