@@ -13,7 +13,9 @@
 # qemu-x86_64 on a processor without AVX, on the model of this machine's
 # Zen 5) stands beside what make bench measures here, as a check of the
 # method. The newest llvm-mca installed is taken: the older ones model a
-# Neoverse N1 as a Cortex-A57.
+# Neoverse N1 as a Cortex-A57. LLVM models every Apple core, the M1 too,
+# with that of Apple's first 64-bit core (six wide), so the M1 figures are the
+# roughest.
 # Usage: arm64_estimates.sh SOURCE_DIR OUT_DIR [GROUPS [MEMBERS]]
 set -euo pipefail
 src=$(realpath "$1")
@@ -78,6 +80,7 @@ row() {  # label cpu module scalar-program lanes-program
 zen=$( { "$llvm_mca" -mtriple=x86_64 -mcpu=help 2>&1 || true; } | grep -o 'znver[0-9]' | sort -V | tail -n 1)
 echo "Estimated by llvm-mca $("$llvm_mca" --version | sed -n 's/.*LLVM version //p') from qemu traces, not measured:"
 echo "$groups random groups of $members; cycles a group, in brackets the ratio to the floor"
+echo "(LLVM's model of the Apple M1 is that of Apple's first 64-bit core)"
 printf '%-22s %-10s %7s %19s %19s %11s\n' model module floor "scalar code" lanes "lanes' gain"
 for module in boxclamp ballshrink; do
   row "Apple M1 (NEON)" apple-m1 "$module" trace_scalar trace_neon
