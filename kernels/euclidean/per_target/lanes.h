@@ -73,8 +73,10 @@ struct SumAhead {
 // at a time (c * x, then / norm, in every lane as in the scalar rule), so
 // that the divisions of a large group overlap. The sum of squares stays one
 // chain in member order; a chain waits on each addition, so the next
-// group's chain runs within this group's scaling when that group is too
-// large for the lanes (and so comes here next), and ahead carries it over.
+// group's chain runs within this group's scaling when that group has a
+// register's width of members or more (and so comes here next, unless a
+// block of equal groups starts with it, which leaves the sum unused), and
+// ahead carries it over.
 // Its scalar sums and products are the VEX-encoded forms (ordered_ops.h),
 // which do not wait on the wide registers' upper halves.
 template <int W>
@@ -92,7 +94,7 @@ __attribute__((always_inline)) inline void projectGroupScaledInLanes(const Group
     ahead.group = -1;
     projectEuclideanGroupFromSum<vex>(layout, g, y, s, [&](int32_t first, int32_t end, double c, double norm)
                                                             __attribute__((always_inline)) {
-        const bool sumNext = g + 1 < layout.G && groupSize(layout, g + 1) > laneGroupLimit;
+        const bool sumNext = g + 1 < layout.G && groupSize(layout, g + 1) >= W;
         const int32_t qFirst = sumNext ? layout.groupStart[g + 1] : 0;
         int32_t q = qFirst;
         const int32_t qEnd = sumNext ? layout.groupStart[g + 2] : 0;
