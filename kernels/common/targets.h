@@ -82,7 +82,7 @@ struct TargetRow {
     // by side too; with two, such blocks lose to one group at a time);
     // the lanes of a large group's pass over its members (0: scalar, as
     // two lanes gain nothing over the scalar pass's four running maxima);
-    // whether it has the bitonic network for 65 to 128 candidates.
+    // whether it has the bitonic networks for 33 to 128 candidates.
     int maxNormBlockLanes;
     int32_t maxNormBlockGroupLimit;
     int maxNormGatherLanes;

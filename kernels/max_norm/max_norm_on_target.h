@@ -24,8 +24,8 @@ GatheredGroup gatherGroupOn(Target target, const GroupLayout &layout, int32_t g,
 
 #if defined(CONETOOLS_BITONIC_NETWORK)
 // Sorts values[0 .. count-1], bitonicAbove < count <= bitonicUpTo
-// magnitudes without NaN, with the bitonic network, on a target whose row
-// says it has one (hasBitonicNetwork), as the candidate search does there;
+// magnitudes without NaN, with the bitonic networks, on a target whose row
+// says it has them (hasBitonicNetwork), as the candidate search does there;
 // for the tests of the network itself.
 void sortBitonicOn(Target target, double *values, int32_t count);
 #endif

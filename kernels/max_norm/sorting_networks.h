@@ -8,8 +8,8 @@
 //     sortFewCandidates takes 8 places, 19 comparators, 16, 63, or 32,
 //     191), and
 //     the members of a block's groups, one group a lane, 1 to 16 places;
-//   - 65 to 128 candidates on the AVX-512 target (sortBitonic): a bitonic
-//     network in sixteen registers, whose steps within a register pair
+//   - 33 to 128 candidates on the AVX-512 target (sortBitonic): a bitonic
+//     network in eight registers (up to 64) or sixteen, whose steps within a register pair
 //     each lane with another by a shuffle.
 #ifndef CONETOOLS_SORTING_NETWORKS_H
 #define CONETOOLS_SORTING_NETWORKS_H
@@ -96,10 +96,12 @@ __attribute__((always_inline)) inline void sortByNetwork(Element (&values)[K])
     sortByNetwork<K>(values, MakeIndexSequence<mergeNetwork<K>.count>());
 }
 
-// The counts the bitonic network takes, on the targets that have it
-// (TargetRow::hasBitonicNetwork): below them the radix sort's counts cost
-// little, and its registers hold no more.
-constexpr int32_t bitonicAbove = 64;
+// The counts the bitonic networks take, on the targets that have them
+// (TargetRow::hasBitonicNetwork): up to 32 take the odd-even networks, and
+// the sixteen registers hold no more than 128. Up to 64 take the network in
+// eight registers.
+constexpr int32_t bitonicAbove = 32;
+constexpr int32_t bitonicHalfUpTo = 64;
 constexpr int32_t bitonicUpTo = 128;
 
 // The lanes of the bitonic network's registers.
@@ -109,22 +111,20 @@ constexpr int bitonicLanes = 8;
 #if defined(CONETOOLS_LANES_X86)
 #define CONETOOLS_BITONIC_NETWORK 1
 
-// The bitonic network, for the AVX-512 target (per_target/steps.h): up to
-// 128 magnitudes sorted into non-increasing order in sixteen registers of
-// eight lanes. Every comparison is a lane maximum and minimum, so no branch
+// The bitonic networks, for the AVX-512 target (per_target/steps.h): up to
+// 64 or 128 magnitudes sorted into non-increasing order in eight or sixteen
+// registers of eight lanes. Every comparison is a lane maximum and minimum, so no branch
 // depends on the values, where a radix sort of a hundred values spends most
 // of its time clearing and summing its counts. Its steps within a register
 // pair each lane with another by a shuffle, which a comparator of two
 // places cannot express.
-// The most magnitudes the network sorts: sixteen registers of eight.
-constexpr int32_t bitonicPlaces = bitonicUpTo;
-
 namespace bitonic {
 
 typedef Lanes<bitonicLanes>::Vector Vector;
 
 // Place i of a sequence being merged in blocks of k sorts down when
-// (i & k) == 0, up otherwise; all of the last block of 128 sorts down.
+// (i & k) == 0, up otherwise; all of the last block, of every place, sorts
+// down.
 constexpr bool down(int i, int k)
 {
     return (i & k) == 0;
@@ -153,14 +153,15 @@ __attribute__((always_inline)) inline void mergeLanes(Vector &value)
                                     pick(6, j, k, registerDown), pick(7, j, k, registerDown));
 }
 
-// One step of the merge of blocks of k: every place i meets place i ^ j.
-template <int k, int j>
-__attribute__((always_inline)) inline void step(Vector (&x)[16])
+// One step of the merge of blocks of k over R registers: every place i
+// meets place i ^ j.
+template <int k, int j, int R>
+__attribute__((always_inline)) inline void step(Vector (&x)[R])
 {
     if constexpr (j >= 8) {
         constexpr int apart = j / 8;
 #pragma GCC unroll 16
-        for (int r = 0; r < 16; ++r) {
+        for (int r = 0; r < R; ++r) {
             if (r & apart)
                 continue;
             Vector larger = x[r], smaller = x[r];
@@ -172,7 +173,7 @@ __attribute__((always_inline)) inline void step(Vector (&x)[16])
         }
     } else {
 #pragma GCC unroll 16
-        for (int r = 0; r < 16; ++r) {
+        for (int r = 0; r < R; ++r) {
             if (down(r * 8, k))
                 mergeLanes<j, k, true>(x[r]);
             else
@@ -181,33 +182,34 @@ __attribute__((always_inline)) inline void step(Vector (&x)[16])
     }
 }
 
-template <int k, int j>
-__attribute__((always_inline)) inline void steps(Vector (&x)[16])
+template <int k, int j, int R>
+__attribute__((always_inline)) inline void steps(Vector (&x)[R])
 {
     step<k, j>(x);
     if constexpr (j > 1)
         steps<k, j / 2>(x);
 }
 
-template <int k>
-__attribute__((always_inline)) inline void merges(Vector (&x)[16])
+template <int k, int R>
+__attribute__((always_inline)) inline void merges(Vector (&x)[R])
 {
     steps<k, k / 2>(x);
-    if constexpr (k < bitonicPlaces)
+    if constexpr (k < 8 * R)
         merges<k * 2>(x);
 }
 
 }  // namespace bitonic
 
-// Sorts values[0 .. count-1] (count <= bitonicPlaces; no NaN) into
-// non-increasing order. values must have room for bitonicPlaces doubles:
-// the places from count on are filled with -inf, which sorts last, and
-// hold it afterwards.
+// Sorts values[0 .. count-1] (count <= 8 R; no NaN) into non-increasing
+// order in R registers. values must have room for 8 R doubles: the places
+// from count on are filled with -inf, which sorts last, and hold it
+// afterwards.
+template <int R>
 __attribute__((always_inline)) inline void sortBitonic(double *values, int32_t count)
 {
-    for (int32_t i = count; i < bitonicPlaces; ++i)
+    for (int32_t i = count; i < 8 * R; ++i)
         values[i] = -HUGE_VAL;
-    bitonic::Vector x[16];
+    bitonic::Vector x[R];
     memcpy(x, values, sizeof x);
     bitonic::merges<2>(x);
     memcpy(values, x, sizeof x);

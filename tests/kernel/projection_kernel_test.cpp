@@ -214,10 +214,10 @@ std::vector<double> magnitudeExtremes()
     return {0.0, 4.9e-324, DBL_MIN, 1.0, std::nextafter(1.0, 2.0), DBL_MAX, HUGE_VAL};
 }
 
-// The bitonic network, on each target whose row says it has one, for 65 to
-// 128 magnitudes, against a comparison sort, bit for bit: ties, zeros, the
-// extremes of the range, and counts that fill a register or leave places
-// of the last one empty.
+// The bitonic networks, on each target whose row says it has them, for 33
+// to 64 magnitudes in eight registers and 65 to 128 in sixteen, against a
+// comparison sort, bit for bit: ties, zeros, the extremes of the range, and
+// counts that fill a register or leave places of the last one empty.
 TEST(MaxNormSort, BitonicNetworkSortsInRegisters)
 {
 #if defined(CONETOOLS_BITONIC_NETWORK)
@@ -227,7 +227,7 @@ TEST(MaxNormSort, BitonicNetworkSortsInRegisters)
     for (const detail::Target set : detail::buildTargets) {
         if (!detail::supported(set) || !detail::rowOf(set).hasBitonicNetwork)
             continue;
-        for (int32_t count : {65, 72, 100, 127, 128}) {
+        for (int32_t count : {33, 40, 63, 64, 65, 72, 100, 127, 128}) {
             for (int style = 0; style < 3; ++style) {
                 std::vector<double> values(detail::bitonicUpTo);  // the room the network may use
                 for (int32_t i = 0; i < count; ++i)
@@ -249,7 +249,7 @@ TEST(MaxNormSort, BitonicNetworkSortsInRegisters)
     // A processor with AVX-512 sorts here; the emulated AVX-512 PC runs
     // this test on every machine.
     if (detail::supported(detail::Target::avx512)) {
-        EXPECT_EQ(sorted, 15);
+        EXPECT_EQ(sorted, 27);
     }
 #else
     GTEST_SKIP() << "this build has no bitonic network";

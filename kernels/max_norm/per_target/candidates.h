@@ -237,9 +237,12 @@ enum class Ordering {
 CONETOOLS_TARGET_SCALAR Ordering chooseOrdering(const Candidates &candidates, bool deep)
 {
     // The magnitudes array holds at least 2 (k + 1) + networkSize doubles,
-    // room enough for the target's network once there are more than
-    // bitonicAbove.
-    static_assert(2 * (bitonicAbove + 1) + networkSize >= bitonicUpTo, "room for the network");
+    // room enough for the target's networks: for the one of 64 places once
+    // there are more than bitonicAbove, for the one of 128 once there are
+    // more than bitonicHalfUpTo.
+    static_assert(bitonicAbove == fewPlacesUpTo, "the bitonic networks take over from the fixed ones");
+    static_assert(2 * (bitonicAbove + 1) + networkSize >= bitonicHalfUpTo, "room for the network of 64");
+    static_assert(2 * (bitonicHalfUpTo + 1) + networkSize >= bitonicUpTo, "room for the network of 128");
     if (candidates.count <= fewPlacesUpTo)
         return Ordering::fewPlaces;
     if (traits.hasBitonicNetwork && candidates.count > bitonicAbove && candidates.count <= bitonicUpTo)

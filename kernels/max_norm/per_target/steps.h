@@ -4,8 +4,8 @@
 // from its row (traits, targets.h). With two lanes, the lanes beat the
 // scalar candidate search and clamp, but a group's members are read one at
 // a time: two lanes gain nothing over the scalar pass's four running maxima
-// and sums. With AVX-512, 65 to 128 candidates take the bitonic network;
-// its masks stay in mask registers throughout (lanes_x86.h).
+// and sums. With AVX-512, 33 to 128 candidates take the bitonic networks;
+// their masks stay in mask registers throughout (lanes_x86.h).
 #include <math.h>
 #include <stdint.h>
 
@@ -103,14 +103,19 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void clamp(const GroupLayout &l
 }
 
 #if defined(CONETOOLS_BITONIC_NETWORK)
-// Where the target has the bitonic network (traits.hasBitonicNetwork, the
+// Where the target has the bitonic networks (traits.hasBitonicNetwork, the
 // only caller's condition): sorts values[0 .. count-1], bitonicAbove <
 // count <= bitonicUpTo magnitudes without NaN, into non-increasing order,
-// using values up to place bitonicUpTo as room (sorting_networks.h).
+// using values up to place 64 (up to bitonicHalfUpTo of them) or 128 as
+// room (sorting_networks.h).
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void sortByBitonic(double *values, int32_t count)
 {
-    if constexpr (traits.hasBitonicNetwork)
-        sortBitonic(values, count);
+    if constexpr (traits.hasBitonicNetwork) {
+        if (count <= bitonicHalfUpTo)
+            sortBitonic<bitonicHalfUpTo / 8>(values, count);
+        else
+            sortBitonic<bitonicUpTo / 8>(values, count);
+    }
 }
 #else
 static_assert(!traits.hasBitonicNetwork, "the bitonic network is built on the x86 builds only");
