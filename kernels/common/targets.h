@@ -74,27 +74,23 @@ enum class ScalarEncoding { plain, vex };
 // or a target's name to decide what a target can do.
 struct TargetRow {
     Target target;
-    const char *name;  // how tests, failures and benchmarks name it
-    Architecture architecture;
-    int lanes;  // doubles in one of its registers; 0: the scalar code
-    // boxclamp: the lanes of a block of equal groups and the largest such
-    // groups (with four lanes or more, groups of 17 to 32 members go side
-    // by side too; with two, such blocks lose to one group at a time);
-    // the lanes of a large group's pass over its members (0: scalar, as
-    // two lanes gain nothing over the scalar pass's four running maxima);
-    // whether it has the bitonic networks for 33 to 128 candidates.
+    const char *name;           // how tests, failures and benchmarks name it
+    Architecture architecture;  // the builds that have it
+    int lanes;                  // doubles in one of its registers; 0: the scalar code
+    // boxclamp's blocks of equal groups: their lanes, and their largest
+    // groups (with four lanes or more, groups of 17 to 32 members go side by
+    // side too; with two, such blocks lose to one group at a time).
     int maxNormBlockLanes;
     int32_t maxNormBlockGroupLimit;
+    // The lanes of a large group's pass over its members in boxclamp; 0:
+    // the scalar pass, as two lanes gain nothing over its four running
+    // maxima.
     int maxNormGatherLanes;
-    bool hasBitonicNetwork;
-    // ballshrink: the lanes of a block of equal groups (AVX-512 takes four,
-    // with its 32 registers, which were faster than eight).
-    int euclideanBlockLanes;
-    ScalarEncoding scalarEncoding;
-    // Whether its functions clear the wide registers' upper halves before
-    // scalar code of the legacy encoding runs.
-    bool clearsUpperHalves;
-    const char *needs;  // what the processor (and the build) must have
+    bool hasBitonicNetwork;   // boxclamp's networks for 33 to 128 candidates (sorting_networks.h)
+    int euclideanBlockLanes;  // ballshrink's blocks: AVX-512 takes four, faster than eight there
+    ScalarEncoding scalarEncoding;  // the form of its spelled-out scalar instructions
+    bool clearsUpperHalves;  // its functions clear the wide registers' upper halves before legacy SSE code
+    const char *needs;       // what the processor (and the build) must have
 };
 
 // Every target's row, on every build, in the enumeration's order.
