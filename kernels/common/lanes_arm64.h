@@ -42,22 +42,31 @@ inline Pair selectBits(const PairMask &mask, const Pair &a, const Pair &b)
     return (Pair)vbslq_f64(neonOf(mask), neonOf(a), neonOf(b));
 }
 
+// The lanes of a that hold a NaN.
+inline PairMask unorderedPair(const Pair &a)
+{
+    return (PairMask)vmvnq_u32((uint32x4_t)vceqq_f64(neonOf(a), neonOf(a)));
+}
+
+// a's lanes that hold a NaN, quieted, and result's elsewhere.
+inline Pair firstNaNOr(const Pair &a, const Pair &result)
+{
+    const Pair quiet = (Pair)vorrq_u64(neonOf((PairMask)a), vdupq_n_u64(0x0008000000000000ull));
+    return selectBits(unorderedPair(a), quiet, result);
+}
+
 // a = a + b and a = a * b with a's NaN, quieted, whenever a is NaN (the
 // vector forms of orderedAdd and orderedMul): otherwise only b can be NaN,
 // and the instruction's result is the same whichever order the compiler
 // gives its operands.
 inline void orderedAddLanes(Pair &a, const Pair &b)
 {
-    const PairMask nan = (PairMask)vmvnq_u32((uint32x4_t)vceqq_f64(neonOf(a), neonOf(a)));
-    const Pair quiet = (Pair)vorrq_u64((uint64x2_t)neonOf(a), vdupq_n_u64(0x0008000000000000ull));
-    a = selectBits(nan, quiet, (Pair)vaddq_f64(neonOf(a), neonOf(b)));
+    a = firstNaNOr(a, (Pair)vaddq_f64(neonOf(a), neonOf(b)));
 }
 
 inline void orderedMulLanes(Pair &a, const Pair &b)
 {
-    const PairMask nan = (PairMask)vmvnq_u32((uint32x4_t)vceqq_f64(neonOf(a), neonOf(a)));
-    const Pair quiet = (Pair)vorrq_u64((uint64x2_t)neonOf(a), vdupq_n_u64(0x0008000000000000ull));
-    a = selectBits(nan, quiet, (Pair)vmulq_f64(neonOf(a), neonOf(b)));
+    a = firstNaNOr(a, (Pair)vmulq_f64(neonOf(a), neonOf(b)));
 }
 
 // a = a > b ? a : b and a = a < b ? a : b: a comparison and a selection.
@@ -98,10 +107,7 @@ struct LaneMasks<2> {
     static Mask greater(const Vector &a, const Vector &b) { return (Mask)vcgtq_f64(neonOf(a), neonOf(b)); }
     static Mask atLeast(const Vector &a, const Vector &b) { return (Mask)vcgeq_f64(neonOf(a), neonOf(b)); }
     static Mask negative(const Vector &a) { return (Mask)vcltq_f64(neonOf(a), vdupq_n_f64(0.0)); }
-    static Mask unordered(const Vector &a)
-    {
-        return (Mask)vmvnq_u32((uint32x4_t)vceqq_f64(neonOf(a), neonOf(a)));
-    }
+    static Mask unordered(const Vector &a) { return unorderedPair(a); }
     static bool any(const Mask &mask) { return laneSigns(mask) != 0; }
     static bool all(const Mask &mask) { return laneSigns(mask) == 3; }
     static void select(Vector &result, const Mask &mask, const Vector &a, const Vector &b)
