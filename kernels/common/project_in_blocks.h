@@ -22,28 +22,33 @@ namespace detail {
 // values of a block stay in registers and a small buffer.
 constexpr int32_t laneGroupLimit = 16;
 
-// project(first, values) for the blocks of groups g .. g + blocks * W - 1,
-// each of K members, in order, with values gathered by gatherBlock. Each
+// project(first, values, run) for the blocks of groups g .. g + blocks * W
+// - 1, each of K members, in order, with values gathered by gatherBlock and
+// run whether their members form one run, looked for with runs only. Each
 // block's members are read while the block before is projected, so that
 // their loads overlap its arithmetic rather than wait for it (one reason
 // why y must not share storage with x).
-template <int W, int K, typename Project>
+template <int W, int K, bool runs, typename Project>
 __attribute__((always_inline)) inline void projectBlocks(const GroupLayout &layout, int32_t g, int32_t blocks,
                                                          Project project)
 {
     typedef typename Lanes<W>::Vector Vector;
     // Step b reads block b and projects block b - 1: one place for each,
     // which keeps each function of a width and size half as large.
-    Vector values[K];
+    Vector values[K] = {};  // copied to current before the first gather
+    bool run = false;
     for (int32_t b = 0; b <= blocks; ++b) {
+        // Unrolled for every K, so that the copy is moves of registers, not
+        // a string copy through memory.
         Vector current[K];
-#pragma GCC unroll 16
+#pragma GCC unroll 32
         for (int j = 0; j < K; ++j)
             current[j] = values[j];
+        const bool currentRun = run;
         if (b < blocks)
-            gatherBlock<W, K>(layout, g + b * W, values);
+            run = gatherBlock<W, K, runs>(layout, g + b * W, values);
         if (b > 0)
-            project(g + (b - 1) * W, current);
+            project(g + (b - 1) * W, current, currentRun);
     }
 }
 

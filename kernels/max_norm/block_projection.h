@@ -108,11 +108,11 @@ __attribute__((always_inline)) inline bool allZeroForCertain(const typename Lane
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= maxNormBlockGroupLimit),
 // their members gathered into values; single(g) is the scalar rule of
-// group g.
+// group g; run: their members form one run (gatherBlock).
 template <int W, int K, typename Single>
 __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
-                                                        const typename Lanes<W>::Vector (&values)[K], double *y,
-                                                        Single single)
+                                                        const typename Lanes<W>::Vector (&values)[K], bool run,
+                                                        double *y, Single single)
 {
     typedef typename Lanes<W>::Vector Vector;
     typedef LaneMasks<W> M;
@@ -180,7 +180,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
             single(g + i);
         return;
     }
-    writeLanes(layout, g, results, bound, y);
+    writeLanes(layout, g, results, bound, y, run);
 }
 
 }  // namespace detail

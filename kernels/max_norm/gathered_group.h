@@ -134,15 +134,25 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
     typedef typename Lanes<W>::Vector Vector;
     Vector largestLanes = Vector{} - HUGE_VAL, smallestLanes = Vector{} + HUGE_VAL, sumLanes = {};
     int32_t i = first;
-    for (; i + W <= k; i += W) {
-        Vector value;
-        gatherPositions(value, x, members, i, MakeIndexSequence<W>());
-        memcpy(memberValues + i, &value, sizeof value);
-        const Vector magnitude = (Vector)((typename Lanes<W>::Mask)value & 0x7fffffffffffffffLL);
-        largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
-        smallestLanes = magnitude < smallestLanes ? magnitude : smallestLanes;
-        sumLanes = sumLanes + magnitude;
-    }
+    // Members that form a run (formRun) load a register at once.
+    const auto pass = [&](auto run) __attribute__((always_inline)) {
+        for (; i + W <= k; i += W) {
+            Vector value;
+            if constexpr (decltype(run)::value)
+                memcpy(&value, x + members[first] + (i - first), sizeof value);
+            else
+                gatherPositions(value, x, members, i, MakeIndexSequence<W>());
+            memcpy(memberValues + i, &value, sizeof value);
+            const Vector magnitude = (Vector)((typename Lanes<W>::Mask)value & 0x7fffffffffffffffLL);
+            largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
+            smallestLanes = magnitude < smallestLanes ? magnitude : smallestLanes;
+            sumLanes = sumLanes + magnitude;
+        }
+    };
+    if (formRun<W>(members + first, k - first))
+        pass(IntConstant<1>());
+    else
+        pass(IntConstant<0>());
     const LaneReduction<T> largestOfLanes(largestLanes), smallestOfLanes(smallestLanes), sumOfLanes(sumLanes);
     group.largest = LaneReduction<T>::larger(largestOfLanes.largest(), group.largest);
     group.smallest = LaneReduction<T>::smaller(smallestOfLanes.smallest(), group.smallest);

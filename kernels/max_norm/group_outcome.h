@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "../common/double_selections.h"
+#include "../common/lane_gathers.h"
 #include "../common/lane_primitives.h"
 #include "../common/lane_writes.h"
 #include "conetools/group_layout.h"
@@ -72,13 +73,23 @@ __attribute__((always_inline)) inline int32_t clampInLanes(const GroupLayout &la
     const int32_t k = groupSize(layout, g);
     const Vector high = Vector{} + c, low = Vector{} - c;
     int32_t i = 0;
-    for (; i + W <= k; i += W) {
-        Vector value;
-        memcpy(&value, memberValues + i, sizeof value);
-        keepSmaller(value, high);
-        keepLarger(value, low);
-        storeLanes(y, members + i, value, MakeIndexSequence<W / 2>());
-    }
+    // Members that form a run (formRun) take a register's store at once.
+    const auto pass = [&](auto run) __attribute__((always_inline)) {
+        for (; i + W <= k; i += W) {
+            Vector value;
+            memcpy(&value, memberValues + i, sizeof value);
+            keepSmaller(value, high);
+            keepLarger(value, low);
+            if constexpr (decltype(run)::value)
+                memcpy(y + members[0] + i, &value, sizeof value);
+            else
+                storeLanes(y, members + i, value, MakeIndexSequence<W / 2>());
+        }
+    };
+    if (formRun<W>(members, k))
+        pass(IntConstant<1>());
+    else
+        pass(IntConstant<0>());
     return i;
 }
 #endif

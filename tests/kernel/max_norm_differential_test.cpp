@@ -92,9 +92,12 @@ GeneratedGroup generate(std::mt19937_64 &random)
     }
     const int32_t k = std::uniform_int_distribution<int32_t>(1, n + 3)(random);
     group.groupStart = {0, k};
+    // Repeated members, or the variables in order from a random one: one
+    // slice of them where it fits, as solvers lay out their groups.
     const bool duplicates = random() % 3 == 0;
+    const int32_t first = static_cast<int32_t>(random() % n);
     for (int32_t p = 0; p < k; ++p)
-        group.groupMembers.push_back(duplicates ? static_cast<int32_t>(random() % n) : p % n);
+        group.groupMembers.push_back(duplicates ? static_cast<int32_t>(random() % n) : (first + p) % n);
     // The bound: negative, zero or positive, around the level where the
     // search passes at the first or at the last candidate, within a few
     // ulps of minus the magnitudes' sum, where the group turns to zero, or

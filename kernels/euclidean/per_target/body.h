@@ -26,10 +26,13 @@ template <int K>
 CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const GroupLayout &layout, int32_t g,
                                                                       int32_t blocks, double *y)
 {
-    projectBlocks<blockLanes, K>(layout, g, blocks,
-                                 [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-                                     projectBlock<blockLanes, K>(layout, first, values, y);
-                                 });
+    // No runs looked for: the test measured slower with members drawn at
+    // random (AVX2, 10,000 groups of 10), and a group lasso's groups of
+    // mixed sizes seldom form blocks (bench/RESULTS.md).
+    projectBlocks<blockLanes, K, false>(
+        layout, g, blocks, [&](int32_t first, const auto &values, bool run) __attribute__((always_inline)) {
+            projectBlock<blockLanes, K>(layout, first, values, run, y);
+        });
 }
 
 // A group too large for the lanes, scaled groupLanes members at a time.

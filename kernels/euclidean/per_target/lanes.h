@@ -17,10 +17,12 @@
 #if CONETOOLS_LANES
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
-// their members gathered into values.
+// their members gathered into values; run: their members form one run
+// (gatherBlock).
 template <int W, int K>
 __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
-                                                        const typename Lanes<W>::Vector (&values)[K], double *y)
+                                                        const typename Lanes<W>::Vector (&values)[K], bool run,
+                                                        double *y)
 {
     typedef typename Lanes<W>::Vector Vector;
     const double *x = layout.x;
@@ -49,7 +51,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         results[j] = inside ? values[j] : (negative ? zero : scaled);
     }
     const Vector bound = inside ? t : (negative ? zero : c);
-    writeLanes(layout, g, results, bound, y);
+    writeLanes(layout, g, results, bound, y, run);
 }
 
 // Members of a large group whose values are kept when its sum is found

@@ -303,7 +303,7 @@ CONETOOLS_TARGET_SCALAR void projectAtLevel(const GroupLayout &layout, int32_t g
                                             const Level &level)
 {
     if (!level.found)
-        zeroGroup(layout, g, y);
+        zero(layout, g, y);
     else if (level.cutoff > level.c)
         clamp(layout, g, y, memberValues, level.c);
     else
@@ -343,7 +343,7 @@ CONETOOLS_TARGET_SCALAR void projectFromCandidates(const GroupLayout &layout, in
     double threshold = justBelow((t + (0.0 + group.largest)) / 2.0);
     if (!(threshold > 0)) {
         if (t + group.sumEstimate + 2 * zeroMargin(group.sumEstimate, k) <= 0) {
-            zeroGroup(layout, g, y);
+            zero(layout, g, y);
             return;
         }
         threshold = justBelow((t + group.sumEstimate) / static_cast<double>(k + 1));

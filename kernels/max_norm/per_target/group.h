@@ -46,12 +46,13 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const Grou
                                                                    int32_t blocks, double *y,
                                                                    const MaxNormScratch &scratch)
 {
-    projectBlocks<blockLanes, K>(layout, g, blocks,
-                                 [&](int32_t first, const auto &values) __attribute__((always_inline)) {
-                                     projectBlock<blockLanes, K>(layout, first, values, y, [&](int32_t single) {
-                                         projectGroup(layout, single, y, scratch);
-                                     });
-                                 });
+    // Runs of members looked for: groups laid out as slices of x read
+    // faster without their indices.
+    projectBlocks<blockLanes, K, true>(
+        layout, g, blocks, [&](int32_t first, const auto &values, bool run) __attribute__((always_inline)) {
+            projectBlock<blockLanes, K>(layout, first, values, run, y,
+                                        [&](int32_t single) { projectGroup(layout, single, y, scratch); });
+        });
 }
 
 // The whole call: runs of equal groups in blocks of the lanes, every other

@@ -8,9 +8,11 @@
 // their masks stay in mask registers throughout (lanes_x86.h).
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "conetools/group_layout.h"
 #include "../../common/double_selections.h"
+#include "../../common/lane_gathers.h"
 #include "../../common/lane_primitives.h"
 #include "../../common/targets.h"
 #include "../compaction.h"
@@ -92,6 +94,23 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void keepAbove(const double *so
                                                                 double *target, int32_t &count, KeptSummary &summary)
 {
     keepAboveIn<groupLanes>(source, n, threshold, target, count, summary);
+}
+
+// zeroGroup (group_outcome.h), with the stores side by side where the
+// members form a run (formRun), as most of a solver's groups are zero at
+// convergence.
+CONETOOLS_TARGET_LANES __attribute__((noinline)) void zero(const GroupLayout &layout, int32_t g, double *y)
+{
+#if CONETOOLS_LANES
+    const int32_t *members = layout.groupMembers + layout.groupStart[g];
+    const int32_t k = groupSize(layout, g);
+    if (formRun<traits.lanes>(members, k)) {
+        memset(y + members[0], 0, static_cast<size_t>(k) * sizeof(double));  // +0.0 is all zero bits
+        y[layout.n + g] = 0.0;
+        return;
+    }
+#endif
+    zeroGroup(layout, g, y);
 }
 
 // Clamps group g's members to [-c, c] and sets its bound to c: a clip whose
