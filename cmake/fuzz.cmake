@@ -35,7 +35,8 @@ foreach(module IN LISTS CONETOOLS_MODULES)
     DEPENDS write_seeds ${CASES_DIR}/projection.cases ${CASES_DIR}/pairstash.cases)
   add_custom_target(${module}_seeds ALL DEPENDS ${seeds}/seed-0)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/corpus/${module})
-  # Inputs that once found a fault, and the corpus a long run kept
+  # Inputs that once found a fault or that reach a form the corpus does not
+  # (groups laid out as slices of x), and the corpus a long run kept
   # (minimized), run first, every time.
   set(kept)
   foreach(folder regressions corpus)
