@@ -98,7 +98,8 @@ bench: all
 	$(STEADY_HEAP) bash scripts/run_octave.sh --no-gui --norc --quiet bench/solver_compare.m $(abspath $(BUILD))/octave \
 	    $(abspath $(BUILD))/bench/octave $(abspath $(BUILD))/bench/solver | tee $(BUILD)/bench/solver-host.txt
 	for suite in $(BENCH_RELEASES); do \
-	  $(STEADY_HEAP) bash bench/solver_on_release.sh $$suite $(BUILD) | tee $(BUILD)/bench/solver-host-$$suite.txt || exit 1; \
+	  $(STEADY_HEAP) bash bench/solver_on_release.sh $$suite $(BUILD) > $(BUILD)/bench/solver-host-$$suite.txt || exit 1; \
+	  cat $(BUILD)/bench/solver-host-$$suite.txt; \
 	done
 	bash bench/arm64_estimates.sh . $(BUILD)/bench/arm64 | tee $(BUILD)/bench/arm64.txt
 	bash bench/write_results.sh $(BUILD)/bench bench/RESULTS.md

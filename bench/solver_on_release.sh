@@ -18,7 +18,8 @@ mkdir -p "$root$work/floor" "$root$work/modules"
 (cd "$src" && cp -r --parents build_modules.m modules.mk help host entries kernels include bench/copyfloor.cpp \
    bench/solver_compare.m "$root$work/")
 cp -r "$build/bench/solver" "$root$work/solver"
-sources="bench/copyfloor.cpp entries/projection_entry.cpp $(sed -n 's/^HOST_SOURCES = //p' "$src/modules.mk") \
+# The floor checks its inputs with the modules' own layout check.
+sources="bench/copyfloor.cpp entries/projection_entry.cpp kernels/common/layout_check.cpp $(sed -n 's/^HOST_SOURCES = //p' "$src/modules.mk") \
 $(sed -n 's/^OCTAVE_ADAPTER = //p' "$src/modules.mk")"
 heap=()
 for setting in MALLOC_MMAP_THRESHOLD_ MALLOC_TRIM_THRESHOLD_ MALLOC_TOP_PAD_; do
