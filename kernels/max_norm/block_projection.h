@@ -97,8 +97,9 @@ __attribute__((always_inline)) inline bool allZeroForCertain(const typename Lane
     if (!M::all(Mask(~outside | M::atLeast(zero, t + largest))))
         return false;
     // Two running sums, so that the additions do not wait on one chain.
+    // Unrolled for every K: partly unrolled, the two sums live in memory.
     Vector sums[2] = {zero, zero};
-#pragma GCC unroll 16
+#pragma GCC unroll 32
     for (int j = 0; j < K; ++j)
         sums[j % 2] = sums[j % 2] + magnitudes[j];
     const Vector sum = sums[0] + sums[1];
@@ -128,7 +129,16 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
         magnitudes[j] = (Vector)((Bits)values[j] & magnitudeBits);
-        largest = magnitudes[j] > largest ? magnitudes[j] : largest;  // a NaN magnitude loses
+        // A NaN magnitude loses. From four lanes, the spelled-out maximum
+        // (as in gatherInLanes); two keep the conditional, which spares
+        // SSE2 the copy that the in-place form needs.
+        if constexpr (W == 2) {
+            largest = magnitudes[j] > largest ? magnitudes[j] : largest;
+        } else {
+            Vector larger = magnitudes[j];
+            keepLarger(larger, largest);
+            largest = larger;
+        }
         nan = Mask(nan | M::unordered(magnitudes[j]));
     }
     Vector t;

@@ -144,8 +144,14 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
                 gatherPositions(value, x, members, i, MakeIndexSequence<W>());
             memcpy(memberValues + i, &value, sizeof value);
             const Vector magnitude = (Vector)((typename Lanes<W>::Mask)value & 0x7fffffffffffffffLL);
-            largestLanes = magnitude > largestLanes ? magnitude : largestLanes;
-            smallestLanes = magnitude < smallestLanes ? magnitude : smallestLanes;
+            // The spelled-out maximum and minimum: GCC 16 takes a
+            // conditional on eight lanes apart lane by lane here, in a
+            // function compiled for no target until it is inlined.
+            Vector larger = magnitude, smaller = magnitude;
+            keepLarger(larger, largestLanes);
+            keepSmaller(smaller, smallestLanes);
+            largestLanes = larger;
+            smallestLanes = smaller;
             sumLanes = sumLanes + magnitude;
         }
     };
