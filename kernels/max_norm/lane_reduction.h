@@ -17,17 +17,19 @@ namespace detail {
 // The lanes of one of target T's registers, combined in the register
 // itself: each step combines the even lanes with the odd ones, so that
 // pairs are combined first, then pairs of pairs, down to the last two in
-// scalar code. A register stored and read back lane by lane costs a large
-// group's pass more than its members do.
+// scalar code. Stored and read back lane by lane, the register took about
+// a third of gatherRest's time in the converged 50-task calls (by profile).
 template <Target T, int N = rowOf(T).lanes>
 struct LaneReduction {
     typedef typename Lanes<N>::Vector Vector;
     Vector lanes;
 
-    explicit LaneReduction(const Vector &v) : lanes(v) {}
-    double sum() const { return reduced<Operation::sum>(); }
-    double largest() const { return reduced<Operation::largest>(); }
-    double smallest() const { return reduced<Operation::smallest>(); }
+    // Always inlined, down to the instructions, so that they land in the
+    // function of the target's width also in a build without optimisation.
+    __attribute__((always_inline)) explicit LaneReduction(const Vector &v) : lanes(v) {}
+    __attribute__((always_inline)) double sum() const { return reduced<Operation::sum>(); }
+    __attribute__((always_inline)) double largest() const { return reduced<Operation::largest>(); }
+    __attribute__((always_inline)) double smallest() const { return reduced<Operation::smallest>(); }
 
     // Maxima and minima in the target's scalar encoding: VEX where the
     // legacy form would wait on the wide registers' upper halves.
