@@ -30,8 +30,8 @@ CONETOOLS_TARGET_LANES __attribute__((noinline)) void projectBlocksOf(const Grou
     // random (AVX2, 10,000 groups of 10), and a group lasso's groups of
     // mixed sizes seldom form blocks (bench/RESULTS.md).
     projectBlocks<blockLanes, K, false>(
-        layout, g, blocks, [&](int32_t first, const auto &values, bool run) __attribute__((always_inline)) {
-            projectBlock<blockLanes, K>(layout, first, values, run, y);
+        layout, g, blocks, [&](int32_t first, const auto &values, bool) __attribute__((always_inline)) {
+            projectBlock<blockLanes, K>(layout, first, values, y);
         });
 }
 

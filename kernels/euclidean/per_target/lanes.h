@@ -17,12 +17,11 @@
 #if CONETOOLS_LANES
 
 // Groups g .. g + W - 1, each of K members (1 <= K <= laneGroupLimit),
-// their members gathered into values; run: their members form one run
-// (gatherBlock).
+// their members gathered into values. ballshrink's blocks look for no
+// runs (projectBlocksOf, body.h), so they are written at their indices.
 template <int W, int K>
 __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layout, int32_t g,
-                                                        const typename Lanes<W>::Vector (&values)[K], bool run,
-                                                        double *y)
+                                                        const typename Lanes<W>::Vector (&values)[K], double *y)
 {
     typedef typename Lanes<W>::Vector Vector;
     const double *x = layout.x;
@@ -51,7 +50,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         results[j] = inside ? values[j] : (negative ? zero : scaled);
     }
     const Vector bound = inside ? t : (negative ? zero : c);
-    writeLanes(layout, g, results, bound, y, run);
+    writeLanes(layout, g, results, bound, y, false);
 }
 
 // Members of a large group whose values are kept when its sum is found
