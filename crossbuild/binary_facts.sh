@@ -8,7 +8,16 @@ llvm_objdump=$(bash "$crossbuild_dir/../scripts/llvm_tool.sh" llvm-objdump)
 
 no_x87() {  # objdump binary, file: no x87 arithmetic, comparison or conversion
   # (the 32-bit calling convention still returns a double in st(0): fld/fstp)
-  ! "$1" -d --no-show-raw-insn "$2" | grep -Eq '\s(fild|fist|fistp|fisttp|fadd|fsub|fsubr|fmul|fdiv|fdivr|faddp|fmulp|fdivp|fdivrp|fsubp|fsubrp|fsqrt|fabs|fchs|fucom|fucomi|fucomip|fcom|fcomi|fcomip|frndint|fprem)[a-z]*\s'
+  none_in_disassembly "$1" "$2" '\s(fild|fist|fistp|fisttp|fadd|fsub|fsubr|fmul|fdiv|fdivr|faddp|fmulp|fdivp|fdivrp|fsubp|fsubrp|fsqrt|fabs|fchs|fucom|fucomi|fucomip|fcom|fcomi|fcomip|frndint|fprem)[a-z]*\s'
+}
+
+none_in_disassembly() {  # objdump binary, file, pattern: no line of the disassembly matches
+  # (the whole listing taken first: piped into grep -q, which stops at the
+  # first match, the disassembler's broken pipe under pipefail would turn
+  # the match into a pass)
+  local listing
+  listing=$("$1" -d --no-show-raw-insn "$2") || return 1
+  ! grep -Eq "$3" <<< "$listing"
 }
 
 # ---- ELF ----
