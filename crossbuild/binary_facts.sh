@@ -11,6 +11,11 @@ no_x87() {  # objdump binary, file: no x87 arithmetic, comparison or conversion
   none_in_disassembly "$1" "$2" '\s(fild|fist|fistp|fisttp|fadd|fsub|fsubr|fmul|fdiv|fdivr|faddp|fmulp|fdivp|fdivrp|fsubp|fsubrp|fsqrt|fabs|fchs|fucom|fucomi|fucomip|fcom|fcomi|fcomip|frndint|fprem)[a-z]*\s'
 }
 
+no_wide_lane_calls() {  # objdump binary, file: no call to an eight-lane instruction's function
+  # (clang makes one where that function's target differs from its caller's)
+  none_in_disassembly "$1" "$2" '\scall.*(orderedAddLanes|orderedMulLanes|keepLarger|keepSmaller|sqrtInLanes)ERDv8_d|\scall.*LaneMasksILi8EE'
+}
+
 none_in_disassembly() {  # objdump binary, file, pattern: no line of the disassembly matches
   # (the whole listing taken first: piped into grep -q, which stops at the
   # first match, the disassembler's broken pipe under pipefail would turn

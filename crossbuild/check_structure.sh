@@ -104,6 +104,8 @@ current_checks() {
         bash -c "[ -n '$minos' ] && [ \"\$(printf '%s\n' '$minos' 11.0 | sort -V | tail -n 1)\" = 11.0 ]"
     done
     check "$name.mexmaci64 computes without x87" no_x87 "$llvm_objdump" "$matlab/$name.mexmaci64"
+    check "$name.mexmaci64 has its eight-lane instructions inline, not called" \
+      no_wide_lane_calls "$llvm_objdump" "$matlab/$name.mexmaci64"
     check "$name.mexmaca64 carries an ad-hoc signature whose page hashes match the file" \
       python3 "$(dirname "$0")/check_code_signature.py" "$matlab/$name.mexmaca64"
   done

@@ -30,7 +30,9 @@ namespace detail {
 // registers once it is inlined into the function of its width; clang
 // checks them in the function that holds the instruction, so there each
 // wide form is a function of its width, which its caller takes in once
-// inlined itself.
+// inlined itself. The eight-lane forms carry the AVX-512 target's own
+// features (for_each_target.h): clang 14 calls a function of AVX-512F
+// alone from one that also has AVX-512VL, rather than inline it.
 //
 // The AVX forms carry {vex3}, the three-byte prefix: an assembler may
 // otherwise swap the two sources of an addition or multiplication whose
@@ -52,10 +54,10 @@ namespace detail {
         __asm__("%{vex3%} v" instruction " %1, %0, %0" : "+x"(a) : "x"(b));                         \
     }
 // The eight-lane form, for the operations the AVX-512 target uses.
-#define CONETOOLS_LANE_BINARY_EIGHT(name, instruction)                                        \
-    CONETOOLS_LANE_WIDTH("avx512f") void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b) \
-    {                                                                                         \
-        __asm__("v" instruction " %1, %0, %0" : "+v"(a) : "v"(b));                            \
+#define CONETOOLS_LANE_BINARY_EIGHT(name, instruction)                                                 \
+    CONETOOLS_LANE_WIDTH("avx512f,avx512vl") void name(Lanes<8>::Vector &a, const Lanes<8>::Vector &b) \
+    {                                                                                                  \
+        __asm__("v" instruction " %1, %0, %0" : "+v"(a) : "v"(b));                                     \
     }
 
 CONETOOLS_LANE_BINARY(orderedAddLanes, "addpd")
@@ -200,7 +202,7 @@ struct LaneMasks {
 // into the AVX-512 function, clang in a function of that target of their
 // own.
 #if defined(__clang__)
-#define CONETOOLS_MASKED __attribute__((target("avx512f"))) static inline
+#define CONETOOLS_MASKED __attribute__((target("avx512f,avx512vl"))) static inline
 #else
 #define CONETOOLS_MASKED __attribute__((always_inline)) static inline
 #endif
