@@ -12,4 +12,31 @@
 #include "lanes_arm64.h"
 #endif
 
+#if CONETOOLS_LANES
+namespace conetools {
+namespace detail {
+
+// candidate > current ? candidate : current in each lane, and the same for
+// the smaller: keepLarger and keepSmaller on a copy of candidate, for the
+// running maxima and minima (a NaN candidate loses).
+template <typename Vector>
+__attribute__((always_inline)) inline Vector largerOf(const Vector &candidate, const Vector &current)
+{
+    Vector result = candidate;
+    keepLarger(result, current);
+    return result;
+}
+
+template <typename Vector>
+__attribute__((always_inline)) inline Vector smallerOf(const Vector &candidate, const Vector &current)
+{
+    Vector result = candidate;
+    keepSmaller(result, current);
+    return result;
+}
+
+}  // namespace detail
+}  // namespace conetools
+#endif
+
 #endif

@@ -135,9 +135,7 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
         if constexpr (W == 2) {
             largest = magnitudes[j] > largest ? magnitudes[j] : largest;
         } else {
-            Vector larger = magnitudes[j];
-            keepLarger(larger, largest);
-            largest = larger;
+            largest = largerOf(magnitudes[j], largest);
         }
         nan = Mask(nan | M::unordered(magnitudes[j]));
     }

@@ -147,11 +147,8 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
             // The spelled-out maximum and minimum: GCC 16 takes a
             // conditional on eight lanes apart lane by lane here, in a
             // function compiled for no target until it is inlined.
-            Vector larger = magnitude, smaller = magnitude;
-            keepLarger(larger, largestLanes);
-            keepSmaller(smaller, smallestLanes);
-            largestLanes = larger;
-            smallestLanes = smaller;
+            largestLanes = largerOf(magnitude, largestLanes);
+            smallestLanes = smallerOf(magnitude, smallestLanes);
             sumLanes = sumLanes + magnitude;
         }
     };
