@@ -129,14 +129,8 @@ __attribute__((always_inline)) inline void projectBlock(const GroupLayout &layou
 #pragma GCC unroll 16
     for (int j = 0; j < K; ++j) {
         magnitudes[j] = (Vector)((Bits)values[j] & magnitudeBits);
-        // A NaN magnitude loses. From four lanes, the spelled-out maximum
-        // (as in gatherInLanes); two keep the conditional, which spares
-        // SSE2 the copy that the in-place form needs.
-        if constexpr (W == 2) {
-            largest = magnitudes[j] > largest ? magnitudes[j] : largest;
-        } else {
-            largest = largerOf(magnitudes[j], largest);
-        }
+        // A NaN magnitude loses.
+        largest = largerOf(magnitudes[j], largest);
         nan = Mask(nan | M::unordered(magnitudes[j]));
     }
     Vector t;

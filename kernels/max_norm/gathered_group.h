@@ -144,9 +144,6 @@ __attribute__((always_inline)) inline int32_t gatherInLanes(const double *x, con
                 gatherPositions(value, x, members, i, MakeIndexSequence<W>());
             memcpy(memberValues + i, &value, sizeof value);
             const Vector magnitude = (Vector)((typename Lanes<W>::Mask)value & 0x7fffffffffffffffLL);
-            // The spelled-out maximum and minimum: GCC 16 takes a
-            // conditional on eight lanes apart lane by lane here, in a
-            // function compiled for no target until it is inlined.
             largestLanes = largerOf(magnitude, largestLanes);
             smallestLanes = smallerOf(magnitude, smallestLanes);
             sumLanes = sumLanes + magnitude;
